@@ -339,6 +339,35 @@ void writeBackCookies(const Text& hostKey, const std::vector<StoredCookie>& befo
     if (!changed.empty() || !deleted.empty()) saveCookies(hostKey, changed, deleted);
 }
 
+FetchOutcome::Failure failureOf(CURLcode code) {
+    using Failure = FetchOutcome::Failure;
+    switch (code) {
+        case CURLE_OK:
+            return Failure::none;
+        case CURLE_COULDNT_CONNECT:
+            return Failure::refused;
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return Failure::unresolved;
+        case CURLE_OPERATION_TIMEDOUT:
+            return Failure::timedOut;
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_PARTIAL_FILE:
+        case CURLE_GOT_NOTHING:
+            return Failure::reset;
+        case CURLE_FILESIZE_EXCEEDED:
+            return Failure::tooLarge;
+        case CURLE_WEIRD_SERVER_REPLY:
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            return Failure::malformed;
+        case CURLE_ABORTED_BY_CALLBACK:
+            return Failure::cancelled;
+        default:
+            return Failure::other;
+    }
+}
+
 }  // namespace
 
 ByteSet fetchBytes(FetchParams& params, const CancelToken* cancel) {
@@ -369,7 +398,26 @@ ByteSet fetchBytes(FetchParams& params, const CancelToken* cancel) {
             : std::string_view(reinterpret_cast<const char*>(params.bodyBytes.data()), params.bodyBytes.size());
     setMethodAndBody(easy.get(), params.method, payload);
 
-    const bool succeeded = prepared && AttachedTransfer(easy.get()).run(transfer) == CURLE_OK;
+    const CURLcode code = prepared ? AttachedTransfer(easy.get()).run(transfer) : CURLE_URL_MALFORMAT;
+    const bool succeeded = code == CURLE_OK;
+    params.outcome = {};
+    if (succeeded) {
+        long status = 0;
+        curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
+        params.outcome.failure = FetchOutcome::Failure::none;
+        params.outcome.httpStatus = static_cast<int>(status);
+    } else {
+        if (!prepared) {
+            params.outcome.failure = FetchOutcome::Failure::invalidRequest;
+        } else if (transfer.cancelled()) {
+            params.outcome.failure = FetchOutcome::Failure::cancelled;
+        } else if (transfer.received > kMaxResponseBytes) {
+            params.outcome.failure = FetchOutcome::Failure::tooLarge;
+        } else {
+            params.outcome.failure = failureOf(code);
+        }
+        params.outcome.errorText = curl_easy_strerror(code);
+    }
     ByteSet body;
     if (succeeded) {
         body = std::move(transfer.body);

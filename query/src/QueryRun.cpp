@@ -2,12 +2,14 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <utility>
 
 #include "Globals.h"
 #include "http/Fetch.h"
 #include "query/ResultParser.h"
 #include "text/Cancel.h"
+#include "text/CodePage.h"
 #include "text/TextBetween.h"
 #include "text/UrlCodec.h"
 
@@ -68,15 +70,15 @@ struct QueryRunner::State {
     }
 
     // runQuery's steps, on the calling thread, with token current.
-    void run(const CancelToken& token) {
+    QueryOutcome run(const CancelToken& token) {
         const CancelScope scope(token);
-        if (token.cancelled()) return;
+        if (token.cancelled()) return {};
         const Text name = toolkit.nameText();
         const Text encoded = urlEncode(name, false, true);
         const Text classNumber = numberToText(toolkit.selectedClassIndex() + 1);
         storeGlobal(Global::classNumber, classNumber);
         showBusyIndicator(toolkit);
-        if (token.cancelled()) return;
+        if (token.cancelled()) return {};
 
         FetchParams params;
         params.url = searchEndpoint(host);
@@ -84,13 +86,18 @@ struct QueryRunner::State {
         params.body = concatText("brand_name=", encoded, "&type=", classNumber);
         params.noRedirect = true;
         const Text reply = fetchText(params, &token);
-        if (token.cancelled()) return;
+        if (token.cancelled()) return {};
 
         const Text decoded = urlDecode(reply, true);
         const Text table = textBetween(decoded, kTableLeftMarker, kTableRightMarker);
         storeGlobal(Global::resultHtml, table);
-        if (token.cancelled()) return;
+        if (token.cancelled()) return {};
         parseResultRows(toolkit, table);
+        if (token.cancelled()) return {};
+        if (!params.outcome.responded()) {
+            return {QueryOutcome::End::failed, requestFailureMessage(params.outcome)};
+        }
+        return {QueryOutcome::End::answered, {}};
     }
 };
 
@@ -108,6 +115,17 @@ Text searchEndpoint(const Text& host) { return concatText("http://", host, kSear
 
 Text detailUrl(const Text& host, const Text& number, const Text& classNumber) {
     return concatText(concatText("http://", host, kDetailPath), number, "&type=", classNumber);
+}
+
+Text requestFailureMessage(const FetchOutcome& outcome) {
+    using Failure = FetchOutcome::Failure;
+    if (outcome.failure == Failure::cancelled) return {};
+    if (outcome.responded()) {
+        if (outcome.httpStatus < 400) return {};
+        return utf8ToGbk("查询失败：商标查询服务返回错误（HTTP " + std::to_string(outcome.httpStatus) +
+                         "）。请稍后重试。");
+    }
+    return utf8ToGbk("查询失败：无法连接商标查询服务。请检查网络后重试。");
 }
 
 QueryRunner::QueryRunner(Toolkit& toolkit, Text host) : state_(std::make_shared<State>(toolkit, std::move(host))) {}
@@ -151,12 +169,13 @@ void QueryRunner::onResultRightButtonUp(int /*x*/, int /*y*/, int /*modifiers*/)
     state_->toolkit.openUrlExternally(state_->currentDetailUrl());
 }
 
-void QueryRunner::runQuery() {
+QueryOutcome QueryRunner::runQuery() {
     auto token = std::make_shared<CancelToken>();
     state_->supersede(token);
     state_->beginRun();
-    state_->run(*token);
+    QueryOutcome outcome = state_->run(*token);
     state_->endRun(token);
+    return outcome;
 }
 
 void QueryRunner::shutdown() {

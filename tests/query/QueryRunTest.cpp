@@ -99,6 +99,25 @@ TEST_F(QueryRunTest, PagesGiveTheirRowsAndMessages) {
     }
 }
 
+TEST_F(QueryRunTest, RunTellsWhetherTheServiceAnswered) {
+    RecordingToolkit toolkit;
+    toolkit.setSelectedClassIndex(0);
+    {
+        RawHttpServer server([](const RawRequest&) { return page(""); });
+        const QueryOutcome outcome = QueryRunner(toolkit, hostOf(server)).runQuery();
+        EXPECT_EQ(outcome.end, QueryOutcome::End::answered);
+        EXPECT_TRUE(outcome.failureMessage.empty());
+    }
+    int deadPort = 0;
+    {
+        RawHttpServer server([](const RawRequest&) { return page(""); });
+        deadPort = server.port();
+    }
+    const QueryOutcome outcome = QueryRunner(toolkit, "127.0.0.1:" + std::to_string(deadPort)).runQuery();
+    EXPECT_EQ(outcome.end, QueryOutcome::End::failed);
+    EXPECT_TRUE(outcome.failureMessage.starts_with(gbk("查询失败：")));
+}
+
 TEST_F(QueryRunTest, ResultHtmlIsTheDecodedTableBetweenTheMarkers) {
     RawHttpServer server(
         [](const RawRequest&) { return page("<p>no_border\"><td>%41%e5%95%86</td><DIV class=\"HOLDER\"></div>"); });

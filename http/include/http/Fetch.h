@@ -1,8 +1,33 @@
 #pragma once
 // One synchronous HTTP request, kept in step with the per-user cookie store.
 
+#include <string>
+
 #include "text/Cancel.h"
 #include "text/Text.h"
+
+// How a request ended. A request that got a complete response has failure none
+// and the final response's status code, whatever that status is; any other end
+// has a failure, status 0 and libcurl's own error text.
+struct FetchOutcome {
+    enum class Failure {
+        none,            // a complete response arrived
+        refused,         // the connection was refused
+        unresolved,      // the host (or the proxy) name could not be resolved
+        timedOut,        // a phase of the request ran past its time-out
+        reset,           // the connection was reset or closed before the reply was complete
+        tooLarge,        // the reply was larger than the request routine reads
+        malformed,       // the reply was not HTTP
+        cancelled,       // the caller's work was cancelled
+        invalidRequest,  // the URL or the method cannot make a request
+        other,           // any other failure of the transfer
+    };
+    Failure failure = Failure::other;
+    int httpStatus = 0;
+    std::string errorText;  // ASCII, empty when failure is none
+
+    bool responded() const { return failure == Failure::none; }
+};
 
 // The eleven parameters of a request. Fields the caller leaves at their defaults
 // act as omitted; the fields marked "rewritten" or "written" hold the routine's
@@ -19,6 +44,7 @@ struct FetchParams {
     int timeoutSeconds = 0;  // -1 none, >= 1 seconds, otherwise 15000 ms
     Text responseHeaders;    // written: header text of the final response
     ByteSet bodyBytes;       // byte body, sent instead of body when not empty
+    FetchOutcome outcome;    // written: how the request ended
 };
 
 // Performs the request; returns the response body (empty on any failure). A

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string_view>
 
+#include "http/Fetch.h"
 #include "text/Text.h"
 #include "toolkit/Toolkit.h"
 
@@ -37,6 +38,22 @@ Text searchEndpoint(const Text& host);
 // pieces inserted as they are.
 Text detailUrl(const Text& host, const Text& number, const Text& classNumber);
 
+// How one query run ended.
+struct QueryOutcome {
+    enum class End {
+        answered,   // the service answered; whatever rows it had are in the list
+        failed,     // no usable answer: failureMessage says why
+        cancelled,  // superseded or shut down before it ended
+    };
+    End end = End::cancelled;
+    Text failureMessage;  // GBK; empty unless failed
+};
+
+// The message, in GBK, for a request that did not end with a usable response:
+// no response at all, or an HTTP error status. Empty for a response with a
+// status below 400 and for a cancelled request.
+Text requestFailureMessage(const FetchOutcome& outcome);
+
 // One query engine per window. Runs one query at a time: a new press supersedes
 // the running query, which is cancelled and neither writes a global nor touches
 // the list again.
@@ -57,8 +74,8 @@ class QueryRunner {
     void onResultRightButtonUp(int x, int y, int modifiers);
 
     // Runs one query on the calling thread, as the worker does (the command-line
-    // front end calls this directly).
-    void runQuery();
+    // front end calls this directly), and tells how it ended.
+    QueryOutcome runQuery();
 
     // Cancels the running query, if any, and waits until its worker has ended.
     void shutdown();
