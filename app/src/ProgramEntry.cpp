@@ -5,7 +5,7 @@
 #include "app/ApplicationShell.h"
 #include "app/ExitHooks.h"
 #include "query/QueryRun.h"
-#include "query/ServiceHost.h"
+#include "buildinfo/ServiceHost.h"
 
 int programEntry() { return runProgram(Text(kServiceHost)); }
 

@@ -11,7 +11,7 @@
 #include "cli/MemoryToolkit.h"
 #include "cli/RowOutput.h"
 #include "query/QueryRun.h"
-#include "query/ServiceHost.h"
+#include "buildinfo/ServiceHost.h"
 #include "text/CodePage.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "QueryTestSupport.h"
 #include "query/QueryRun.h"
 #include "query/ResultParser.h"
-#include "query/ServiceHost.h"
+#include "buildinfo/ServiceHost.h"
 #include "testsupport/RawHttpServer.h"
 #include "testsupport/TempDataHome.h"
 
