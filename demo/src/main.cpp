@@ -14,13 +14,16 @@
 #include <string_view>
 #include <thread>
 
+#include "buildinfo/Version.h"
 #include "demo/DemoServer.h"
 #include "demo/SampleData.h"
 
 namespace {
 
 constexpr int kDefaultPort = 18080;
-constexpr const char* kUsage = "usage: trademark-demo-service [--port PORT] [--data FILE]";
+constexpr const char* kUsage =
+    "usage: trademark-demo-service [--port PORT] [--data FILE]\n"
+    "       trademark-demo-service --help | --version";
 
 struct Options {
     int port = kDefaultPort;
@@ -54,6 +57,10 @@ int parseOptions(int argc, char** argv, Options& options) {
         std::string value;
         if (arg == "--help" || arg == "-h") {
             std::cout << kUsage << '\n';
+            return -1;
+        }
+        if (arg == "--version") {
+            std::cout << "trademark-demo-service " << kProgramVersion << '\n';
             return -1;
         }
         if (arg.starts_with("--port") && optionValue(argc, argv, i, "--port", value)) {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <set>
 
+#include "buildinfo/Version.h"
 #include "demo_fixture/DemoServiceProcess.h"
 #include "demo_fixture/Process.h"
 
@@ -153,6 +154,25 @@ TEST(DemoServiceProcessTest, BadArgumentsDataAndBusyPortAreRefused) {
         EXPECT_EQ(result.exitCode, c.exitCode);
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
         EXPECT_EQ(result.out, "");
+    }
+}
+
+// --version and --help answer on standard output and start no server.
+TEST(DemoServiceProcessTest, VersionAndHelpPrintAndExit) {
+    const struct {
+        const char* arg;
+        std::string out;
+    } cases[] = {
+        {"--version", "trademark-demo-service " + std::string(kProgramVersion) + "\n"},
+        {"--help", "usage: trademark-demo-service [--port PORT] [--data FILE]\n"
+                   "       trademark-demo-service --help | --version\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arg);
+        const ProcessResult result = runProcess(demoServicePath(), {c.arg}, {}, std::chrono::seconds(20));
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, "");
     }
 }
 

@@ -120,6 +120,10 @@ TEST(SampleDataTest, BundledSetCoversEveryClassAndTheAwkwardCases) {
         std::any_of(classesOfName.begin(), classesOfName.end(), [](const auto& n) { return n.second.size() >= 3; }));
     EXPECT_EQ(findHits(set.entries, 42, "ventriqox").size(), 50u);
     EXPECT_EQ(findHits(set.entries, 35, "quorvelyn").size(), 2000u);
+    // The window starts with the name "Halvoran": a few classes answer it at once.
+    for (const int classNumber : {3, 9, 25, 35, 42}) {
+        EXPECT_FALSE(findHits(set.entries, classNumber, "Halvoran").empty()) << classNumber;
+    }
 }
 
 }  // namespace
