@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QScreen>
+#include <algorithm>
 #include <limits>
 
 #include "app/QtText.h"
@@ -28,6 +29,32 @@ void setTextColour(QWidget& widget, const QColor& colour) {
     colours.setColor(QPalette::Text, colour);
     colours.setColor(QPalette::ButtonText, colour);
     widget.setPalette(colours);
+}
+
+// The colours the window was designed in: dark text on light grey controls and a
+// white list and edit box. The fixed red and blue texts need a light ground to be
+// read, so a dark desktop theme does not reach into the window.
+QPalette lightPalette() {
+    const QColor window(239, 239, 239);
+    const QColor text(0, 0, 0);
+    const QColor base(255, 255, 255);
+    const QColor disabledText(120, 120, 120);
+    QPalette colours(text, window, base, QColor(160, 160, 160), QColor(200, 200, 200), text, base, base, window);
+    colours.setColor(QPalette::AlternateBase, QColor(247, 247, 247));
+    colours.setColor(QPalette::Shadow, QColor(105, 105, 105));
+    colours.setColor(QPalette::Midlight, QColor(227, 227, 227));
+    colours.setColor(QPalette::Highlight, QColor(48, 140, 198));
+    colours.setColor(QPalette::HighlightedText, base);
+    colours.setColor(QPalette::ToolTipBase, QColor(255, 255, 220));
+    colours.setColor(QPalette::ToolTipText, text);
+    colours.setColor(QPalette::PlaceholderText, disabledText);
+    colours.setColor(QPalette::Link, QColor(0, 0, 255));
+    colours.setColor(QPalette::LinkVisited, QColor(255, 0, 255));
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        colours.setColor(QPalette::Disabled, role, disabledText);
+    }
+    colours.setColor(QPalette::Disabled, QPalette::Base, window);
+    return colours;
 }
 
 void styleCaption(QLabel& label, const Text& text, int pixelHeight) {
@@ -69,6 +96,8 @@ MainWindow::MainWindow()
       busyLabel_(this),
       busyProgress_(this) {
     setObjectName("MainWindow");
+    // Before the controls take their own colours, which then lie over these.
+    setPalette(lightPalette());
     setWindowTitle(toQString(utf8ToGbk("Orvendi-Halvoran【专用版】")));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -99,10 +128,6 @@ MainWindow::MainWindow()
     classCombo_.setEditable(false);
     classCombo_.setFont(boldFont(19));
     classCombo_.setFocusPolicy(Qt::StrongFocus);
-    // An open list about 160 pixels high, the closed box included. The style's
-    // own popup ignores the item limit, so the combo uses a plain list popup.
-    classCombo_.setStyleSheet("QComboBox { combobox-popup: 0; }");
-    classCombo_.setMaxVisibleItems(4);
     setTextColour(classCombo_, QColor(0, 96, 192));
 
     nameEdit_.setObjectName("nameEdit");
@@ -118,6 +143,8 @@ MainWindow::MainWindow()
         nameEdit_.setPalette(colours);
     }
 
+    // Pages are asked for in Chinese, like the rest of the window.
+    browserProfile_.setHttpAcceptLanguage(QStringLiteral("zh-CN,zh"));
     detailBrowser_.setObjectName("detailBrowser");
     detailBrowser_.setPage(&browserPage_);
     detailBrowser_.setGeometry(-27, 307, 1020, 304);
@@ -158,9 +185,12 @@ MainWindow::MainWindow()
     busyProgress_.setValue(0);
     busyProgress_.setTextVisible(false);
     busyProgress_.setFocusPolicy(Qt::NoFocus);
+    // A style sheet draws the bar from the application's colours, not the window's,
+    // so it names the window's own.
     busyProgress_.setStyleSheet(
-        "QProgressBar { border: none; background: palette(base); }"
-        "QProgressBar::chunk { background: palette(highlight); }");
+        QStringLiteral("QProgressBar { border: none; background: %1; }"
+                       "QProgressBar::chunk { background: %2; }")
+            .arg(palette().color(QPalette::Base).name(), palette().color(QPalette::Highlight).name()));
     busyProgress_.hide();
 
     // Creation order already stacks them; raising from the bottom up states it.
@@ -174,9 +204,20 @@ MainWindow::MainWindow()
     QWidget::setTabOrder(&classCombo_, &nameEdit_);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.x() + (area.width() - kOuterWidth) / 2, area.y() + (area.height() - kOuterHeight) / 2);
+        move(firstPosition(screen->availableGeometry(), QSize(kOuterWidth, kOuterHeight)));
     }
+    // A user can type a name at once; typing replaces the one the window starts with.
+    nameEdit_.setFocus(Qt::ActiveWindowFocusReason);
+    nameEdit_.selectAll();
+}
+
+QPoint MainWindow::firstPosition(const QRect& available, const QSize& frame) {
+    const auto place = [](int start, int room, int size) {
+        const int centred = start + (room - size) / 2;
+        return std::max(start, std::min(centred, start + room - size));
+    };
+    return {place(available.x(), available.width(), frame.width()),
+            place(available.y(), available.height(), frame.height())};
 }
 
 // Members go in reverse order: the view before its page, the page before its profile.

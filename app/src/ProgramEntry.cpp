@@ -3,9 +3,10 @@
 #include <QApplication>
 
 #include "app/ApplicationShell.h"
+#include "app/DesktopSetup.h"
 #include "app/ExitHooks.h"
-#include "query/QueryRun.h"
 #include "buildinfo/ServiceHost.h"
+#include "query/QueryRun.h"
 
 int programEntry() { return runProgram(Text(kServiceHost)); }
 
@@ -22,6 +23,9 @@ int runProgram(const Text& host) {
     // Message boxes of a query are windows of their own; closing the main window
     // ends the program whether or not one is open.
     QApplication::setQuitOnLastWindowClosed(false);
+
+    setDesktopIdentity();
+    const ChineseQtTexts chineseTexts;
 
     registerExitHook(&releaseGlobals);
 

@@ -164,8 +164,9 @@ TEST(DemoServiceProcessTest, VersionAndHelpPrintAndExit) {
         std::string out;
     } cases[] = {
         {"--version", "trademark-demo-service " + std::string(kProgramVersion) + "\n"},
-        {"--help", "usage: trademark-demo-service [--port PORT] [--data FILE]\n"
-                   "       trademark-demo-service --help | --version\n"},
+        {"--help",
+         "usage: trademark-demo-service [--port PORT] [--data FILE]\n"
+         "       trademark-demo-service --help | --version\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arg);

@@ -2,7 +2,6 @@
 // The program's only window: search bar, result list, detail browser view, busy
 // indicator and status bar. Each control's objectName is its role name.
 
-#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +14,7 @@
 #include <QWidget>
 #include <array>
 
+#include "app/ClassCombo.h"
 #include "app/ResultList.h"
 
 class MainWindow final : public QWidget {
@@ -30,10 +30,17 @@ class MainWindow final : public QWidget {
     // Right edges of the status-bar parts.
     static constexpr std::array<int, 3> kStatusPartEdges = {200, 400, 900};
 
-    // Builds every control; the window opens centred on the primary screen. Nothing
-    // is shown yet.
+    // Builds every control in the window's own light colours, whatever the desktop's
+    // theme; the keyboard focus goes to nameEdit. The window opens centred on the
+    // primary screen, moved onto its available area where it would stick out.
+    // Nothing is shown yet.
     MainWindow();
     ~MainWindow() override;
+
+    // Where a window with the given outer (frame) size goes on a screen's available
+    // area: centred, but never past the area's edges; a window larger than the area
+    // keeps its top-left corner (title bar and search bar) on it.
+    static QPoint firstPosition(const QRect& available, const QSize& frame);
 
     ResultList& resultList() { return resultList_; }
     QProgressBar& busyProgress() { return busyProgress_; }
@@ -41,7 +48,7 @@ class MainWindow final : public QWidget {
     QStatusBar& statusBar() { return statusBar_; }
     QWebEngineView& detailBrowser() { return detailBrowser_; }
     QWebEngineProfile& browserProfile() { return browserProfile_; }
-    QComboBox& classCombo() { return classCombo_; }
+    ClassCombo& classCombo() { return classCombo_; }
     QLineEdit& nameEdit() { return nameEdit_; }
     QPushButton& queryButton() { return queryButton_; }
     // Status-bar part 0, 1 or 2; null for any other index.
@@ -69,7 +76,7 @@ class MainWindow final : public QWidget {
     QLabel classCaption_;
     QLabel nameCaption_;
     QPushButton queryButton_;
-    QComboBox classCombo_;
+    ClassCombo classCombo_;
     QLineEdit nameEdit_;
     QWebEngineView detailBrowser_;
     QStatusBar statusBar_;

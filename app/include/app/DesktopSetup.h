@@ -1,0 +1,29 @@
+#pragma once
+// What the program sets on the application as a whole so that it fits a desktop:
+// the names the desktop knows it by, its icon, and Qt's own texts in Chinese.
+// UI thread only, after the QApplication exists and before the main window is made.
+
+#include <QTranslator>
+#include <memory>
+#include <vector>
+
+// The application name (the window class), the desktop entry's id, so that the
+// taskbar groups the window with its launcher, and the program's icon.
+void setDesktopIdentity();
+
+// Chinese as the default locale, so the browser view (started later) speaks it,
+// and Qt's Chinese translations of its own texts (message box buttons, the browser
+// view's context menu), installed while the object lives. A catalogue that is
+// not installed leaves those texts in English.
+class ChineseQtTexts {
+  public:
+    ChineseQtTexts();
+    ChineseQtTexts(const ChineseQtTexts&) = delete;
+    ChineseQtTexts& operator=(const ChineseQtTexts&) = delete;
+
+    // How many of Qt's catalogues were found and installed.
+    int catalogueCount() const { return static_cast<int>(translators_.size()); }
+
+  private:
+    std::vector<std::unique_ptr<QTranslator>> translators_;
+};

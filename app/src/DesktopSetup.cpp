@@ -1,0 +1,34 @@
+#include "app/DesktopSetup.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+
+#include "buildinfo/DesktopEntry.h"
+
+void setDesktopIdentity() {
+    QCoreApplication::setApplicationName(QString::fromLatin1(kWindowClass.data(), kWindowClass.size()));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopFileName.data(), kDesktopFileName.size()));
+    // The installed theme icon where there is one, else the copy built into the
+    // program (which a run from the build folder relies on).
+    QIcon builtIn;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        builtIn.addFile(QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size));
+    }
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(QString::fromLatin1(kDesktopFileName.data(), kDesktopFileName.size()), builtIn));
+}
+
+ChineseQtTexts::ChineseQtTexts() {
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    QLocale::setDefault(chinese);
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const char* catalogue : {"qtbase", "qtwebengine"}) {
+        auto translator = std::make_unique<QTranslator>();
+        if (translator->load(chinese, QString::fromLatin1(catalogue), QStringLiteral("_"), folder) &&
+            QCoreApplication::installTranslator(translator.get())) {
+            translators_.push_back(std::move(translator));
+        }
+    }
+}
