@@ -1,15 +1,37 @@
 #!/usr/bin/env bash
-# Installs every Debian package needed to build, run, test and benchmark the
-# project. Does nothing (and needs no network) when all are already present.
+# Installs the Debian packages the project needs, in sets:
+#   (no option)  what running the three programs needs;
+#   --build      that, and what building them and their package needs;
+#   --test       that, and what the tests, checks and benchmarks need.
+# Does nothing (and needs no network) when all are already present.
 set -euo pipefail
 
-packages=(
+runtime=(
+    libqt6widgets6 libqt6webenginewidgets6 libqt6webenginecore6-bin
+    libcurl4 libsqlite3-0 libpcre2-16-0 libicu72
+    xdg-utils fonts-noto-cjk qt6-translations-l10n
+)
+build=(
     cmake g++ ninja-build pkg-config git
     qt6-base-dev qt6-declarative-dev qt6-webengine-dev
     libcurl4-openssl-dev libsqlite3-dev libpcre2-dev libicu-dev libcpp-httplib-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth fonts-noto-cjk clang-format
+    libxlsxwriter-dev libxml2-dev
+    librsvg2-bin dpkg-dev file lintian
 )
+test=(
+    libgtest-dev libgmock-dev libbenchmark-dev
+    xvfb xauth clang-format desktop-file-utils appstream man-db
+    python3-openpyxl hyperfine
+)
+
+usage="usage: scripts/install-deps.sh [--build | --test]"
+packages=("${runtime[@]}")
+case "${1:-}" in
+    "") ;;
+    --build) packages+=("${build[@]}") ;;
+    --test) packages+=("${build[@]}" "${test[@]}") ;;
+    *) echo "$usage" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

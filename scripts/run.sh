@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, starts the demo service in the background
-# and runs the program against it: the desktop program when the build has it,
-# otherwise an example query with the command-line front end. The demo service
-# stops when this script ends.
+# Installs what running and building need, builds into build-run/ (or
+# $BUILD_DIR; scripts/test.sh builds into build/, so neither changes the other's
+# build), starts the demo service in the background and runs the program against
+# it: the desktop program when the build has it, otherwise an example query with
+# the command-line front end. The demo service stops when this script ends.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" --build
+export BUILD_DIR=${BUILD_DIR:-$root/build-run}
 "$root/scripts/build.sh" -DBUILD_TESTING=OFF -DTRADEMARK_BUILD_BENCH=OFF
-build=${BUILD_DIR:-$root/build}
+build=$BUILD_DIR
+window=$build/app/trademark-search
+
+if [ -x "$window" ] && [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]; then
+    echo "No display to open the window on (DISPLAY and WAYLAND_DISPLAY are unset); run this from a desktop session." >&2
+    exit 1
+fi
 
 # The port of the service host the program is built for (127.0.0.1:18080).
 port=18080
@@ -33,8 +41,13 @@ if ! grep -q '^listening on ' "$log"; then
 fi
 cat "$log"
 
-if [ -x "$build/app/trademark-search" ]; then
-    "$build/app/trademark-search"
+if [ -x "$window" ]; then
+    # The browser view's engine refuses to start as root with its sandbox on.
+    if [ "$(id -u)" -eq 0 ]; then
+        echo "Running as root: the browser view's sandbox is turned off."
+        export QTWEBENGINE_DISABLE_SANDBOX=1
+    fi
+    "$window"
 else
     echo "\$ trademark-query 3 vorn"
     "$build/cli/trademark-query" --host "127.0.0.1:$port" 3 vorn
