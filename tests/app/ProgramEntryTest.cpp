@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,12 +17,14 @@
 #include "app/ExitHooks.h"
 #include "app/MainWindow.h"
 #include "app/ProgramEntry.h"
+#include "buildinfo/DesktopEntry.h"
 #include "query/QueryRun.h"
 
 namespace {
 
 FakeService* gService = nullptr;
 bool gDriverSawStartState = false;
+bool gDriverSawDesktopSetup = false;
 bool gDriverClosed = false;
 QElapsedTimer gSinceClose;
 
@@ -58,6 +61,11 @@ void driveProgram() {
             return false;
         }
         gDriverSawStartState = window->classCombo().count() == 45 && window->classCombo().currentIndex() == -1;
+        // The entry names the program for the desktop and installs Qt's Chinese texts.
+        const QMessageBox box(QMessageBox::Critical, "caption", "text", QMessageBox::Ok);
+        gDriverSawDesktopSetup = QGuiApplication::desktopFileName().toStdString() == kDesktopFileName &&
+                                 !QApplication::windowIcon().isNull() &&
+                                 box.button(QMessageBox::Ok)->text() == QString::fromUtf8("确定");
         window->classCombo().setCurrentIndex(0);
         window->nameEdit().setText("slow");
         QTest::mouseClick(&window->queryButton(), Qt::LeftButton);
@@ -92,6 +100,7 @@ TEST(ProgramEntry, ClosingDuringAQueryEndsTheLoopAndTheExitHookFreesTheGlobals) 
     const qint64 closeToReturnMs = gSinceClose.elapsed();
     gService = nullptr;
     EXPECT_TRUE(gDriverSawStartState);
+    EXPECT_TRUE(gDriverSawDesktopSetup);
     ASSERT_TRUE(gDriverClosed);
     EXPECT_EQ(service.heldCount(), 1) << "the program ended without waiting for the reply";
     RecordProperty("close_to_return_ms", static_cast<int>(closeToReturnMs));
