@@ -115,9 +115,13 @@ TEST_F(DesktopTest, KeyboardFocusStartsInTheNameBoxWithTheNameSelected) {
     EXPECT_EQ(window_->nameEdit().selectedText(), "Halvoran");
 }
 
-// Also run on a 1024 x 600 screen, where the window does not fit.
+// Also run on a 1024 x 600 screen, where the window does not fit
+// (TRADEMARK_TEST_SCREEN names the screen that run expects).
 TEST_F(DesktopTest, FirstPositionKeepsTheSearchBarOnTheScreen) {
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    if (const QString expected = qEnvironmentVariable("TRADEMARK_TEST_SCREEN"); !expected.isEmpty()) {
+        ASSERT_EQ(QStringLiteral("%1x%2").arg(area.width()).arg(area.height()), expected);
+    }
     const QPoint at = window_->pos();
     EXPECT_EQ(at, MainWindow::firstPosition(area, {MainWindow::kOuterWidth, MainWindow::kOuterHeight}));
     EXPECT_TRUE(area.contains(window_->mapToGlobal(window_->findChild<QWidget*>("searchGroup")->geometry().center())));
