@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "CliProcess.h"
 #include "JsonReader.h"
+#include "cli/CliOptions.h"
 #include "demo_fixture/DemoServiceProcess.h"
 #include "demo_fixture/Process.h"
 #include "testsupport/RawHttpServer.h"
@@ -16,32 +19,18 @@ namespace {
 constexpr const char* kNoResult = "您输入的商标名称未有查询结果\n";
 constexpr const char* kCompileFailed = "正则创建失败，请检查正则表达式语句是否有误！\n";
 constexpr const char* kNoMatch = "匹配失败，请检检查正则语句是否有误，数量：0\n";
-constexpr const char* kUsage = "usage: trademark-query [--host HOST[:PORT]] [--json] CLASS NAME\n";
-
-// class, number, name, applicant, date, status
-constexpr std::string_view kTestData =
-    "7\t501\tRavel Amber\tAmber Works\t2011-01-01\t已注册\n"
-    "7\t502\tamber\t琥珀示例有限公司\t2012-02-02\t申请中\n"
-    "7\t503\t琥珀光\t琥珀光示例有限公司\t\t\n"
-    "7\t506\tTab\\tCell\tBack\\\\slash\\nNext \"line\"\t\t\n"
-    "8\t504\tAmber\tOther class\t\t\n"
-    "16\t801\tX%41Y Paper\tPercent Firm\t\t\n"
-    "20\t601\tKalo (Studio\tParen Firm\t\t\n"
-    "21\t701\tQ+Verd\tPlus Firm\t\t\n"
-    "21\t702\tZil.Marko\tDot Firm\t\t\n"
-    "30\t901\tSana & Rel\tAmp Firm\t\t\n";
+constexpr std::string_view kFailurePrefix = "查询失败：";
 
 class CliEndToEndTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        service_ = startDemoServiceWithData(kTestData, dir_.path());
+        service_ = startDemoServiceWithData(kCliTestData, dir_.path());
         ASSERT_GT(service_->port(), 0) << service_->startError();
     }
 
     // Runs the program with the cookie store in the test's folder.
     ProcessResult query(std::vector<std::string> args, const std::string& host = {}) {
-        args.insert(args.begin(), {"--host", host.empty() ? service_->host() : host});
-        return runProcess(TRADEMARK_QUERY_PATH, args, {{"XDG_DATA_HOME", (dir_.path() / "data").string()}});
+        return runTrademarkQuery(host.empty() ? service_->host() : host, std::move(args), dir_.path());
     }
 
     // True when a file under the test's XDG_DATA_HOME holds the text.
@@ -117,14 +106,32 @@ TEST_F(CliEndToEndTest, NoHitGivesTheMessageAndStatusOne) {
     }
 }
 
-TEST_F(CliEndToEndTest, UnreachableHostGivesTheNoResultMessage) {
+// A service that cannot be reached is a failure, never "no hits": status 3, the
+// failure message, and nothing on standard output, for one query as for many.
+TEST_F(CliEndToEndTest, UnreachableHostIsAFailure) {
     const int port = unusedLoopbackPort();
     ASSERT_GT(port, 0);
-    const ProcessResult result = query({"7", "amber"}, "127.0.0.1:" + std::to_string(port));
-    EXPECT_FALSE(result.timedOut);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, kNoResult);
-    EXPECT_EQ(result.exitCode, 1);
+    const std::string host = "127.0.0.1:" + std::to_string(port);
+    for (const bool batch : {false, true}) {
+        SCOPED_TRACE(batch);
+        const ProcessResult result =
+            batch ? query({"--json", "--delay", "0", "--retries", "0", "--class", "7,8", "amber"}, host)
+                  : query({"--json", "7", "amber"}, host);
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.out, "");
+        EXPECT_NE(result.err.find(kFailurePrefix), std::string::npos) << result.err;
+        EXPECT_EQ(result.exitCode, 3);
+        if (batch) {
+            const auto lines = linesOf(result.err);
+            EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                    [](const std::string& line) {
+                                        return line.starts_with("amber\t") &&
+                                               line.find("\tfailed\t") != std::string::npos;
+                                    }),
+                      2)
+                << result.err;
+        }
+    }
 }
 
 TEST_F(CliEndToEndTest, JsonOutputHasEveryCell) {
@@ -149,6 +156,34 @@ TEST_F(CliEndToEndTest, JsonOutputHasEveryCell) {
     }
 }
 
+TEST_F(CliEndToEndTest, DetailPageOfAKnownAndAnUnknownEntry) {
+    const ProcessResult text = query({"detail", "501", "7"});
+    EXPECT_EQ(text.out,
+              "Ravel Amber\n商标号\t501\n商标名称\tRavel Amber\n类别\t7\n申请人\tAmber Works\n申请日期\t2011-01-01\n"
+              "状态\t已注册\n");
+    EXPECT_EQ(text.err, "");
+    EXPECT_EQ(text.exitCode, 0);
+    // The request went through the request routine and its cookie store.
+    EXPECT_TRUE(cookieStoreHolds("PHPSESSID"));
+
+    const ProcessResult html = query({"detail", "506", "7", "--html"});
+    EXPECT_TRUE(html.out.starts_with("<!DOCTYPE html>")) << html.out;
+    EXPECT_NE(html.out.find("<td>Back\\slash\nNext &quot;line&quot;</td>"), std::string::npos) << html.out;
+    EXPECT_EQ(html.exitCode, 0);
+
+    const ProcessResult unknown = query({"detail", "999", "7"});
+    EXPECT_EQ(unknown.out, "");
+    EXPECT_TRUE(unknown.err.starts_with(kFailurePrefix)) << unknown.err;
+    EXPECT_NE(unknown.err.find("404"), std::string::npos) << unknown.err;
+    EXPECT_EQ(unknown.exitCode, 3);
+
+    const ProcessResult unreachable =
+        query({"detail", "501", "7"}, "127.0.0.1:" + std::to_string(unusedLoopbackPort()));
+    EXPECT_EQ(unreachable.out, "");
+    EXPECT_TRUE(unreachable.err.starts_with(kFailurePrefix)) << unreachable.err;
+    EXPECT_EQ(unreachable.exitCode, 3);
+}
+
 TEST(CliArgumentsTest, BadArgumentsGiveTheUsageAndStatusTwo) {
     const std::vector<std::string> cases[] = {
         {},
@@ -157,21 +192,39 @@ TEST(CliArgumentsTest, BadArgumentsGiveTheUsageAndStatusTwo) {
         {"46", "x"},
         {"x", "y"},
         {"--bogus", "7", "x"},
-        {"7", "a", "b"},
         {"--host"},
         {"--host", "", "7", "x"},
+        {"--host", "127.0.0.1:99999", "7", "x"},
+        {"--host", "[::1", "7", "x"},
+        {"--class", "3-99", "x"},
+        {"--format", "xlsx", "7", "x"},
+        {"7", "ok", "a😀"},
+        {"detail", "x"},
     };
+    const std::string usage = std::string(kCliUsage) + "\n";
     for (const auto& args : cases) {
         SCOPED_TRACE(testing::PrintToString(args));
         const ProcessResult result = runProcess(TRADEMARK_QUERY_PATH, args);
         EXPECT_EQ(result.exitCode, 2);
         EXPECT_EQ(result.out, "");
         EXPECT_TRUE(result.err.starts_with("trademark-query: ")) << result.err;
-        EXPECT_TRUE(result.err.ends_with(kUsage)) << result.err;
+        EXPECT_TRUE(result.err.ends_with(usage)) << result.err;
     }
+    const ProcessResult emoji = runProcess(TRADEMARK_QUERY_PATH, {"7", "a😀"});
+    EXPECT_TRUE(emoji.err.starts_with("trademark-query: the name \"a😀\" holds U+1F600 \"😀\"")) << emoji.err;
+
     const ProcessResult help = runProcess(TRADEMARK_QUERY_PATH, {"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_EQ(help.out, kUsage);
+    EXPECT_EQ(help.err, "");
+    for (const char* part : {"usage: trademark-query", "--class", "--names-file", "--delay", "--retries", "--format",
+                             "--bom", "--output", "--html", "detail NUMBER CLASS", "130",
+                             "trademark-query --class all --format csv --bom --output vorn.csv vorn",
+                             "--names-file names.txt --format xlsx --output names.xlsx"}) {
+        EXPECT_NE(help.out.find(part), std::string::npos) << part;
+    }
+    const ProcessResult version = runProcess(TRADEMARK_QUERY_PATH, {"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(version.out.starts_with("trademark-query 1.")) << version.out;
 }
 
 }  // namespace

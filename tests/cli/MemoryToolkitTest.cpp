@@ -12,6 +12,9 @@ TEST(MemoryToolkitTest, RowsCellsAndTheFocusFollowTheListRules) {
     toolkit.setFocusHook([&] { ++focusEvents; });
     EXPECT_EQ(toolkit.selectedClassIndex(), 4);
     EXPECT_EQ(toolkit.nameText(), "name");
+    toolkit.setQuery(44, "next");
+    EXPECT_EQ(toolkit.selectedClassIndex(), 44);
+    EXPECT_EQ(toolkit.nameText(), "next");
 
     EXPECT_EQ(toolkit.appendRow(), 0);
     toolkit.setCurrentRow(0);

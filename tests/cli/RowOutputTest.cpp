@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "JsonReader.h"
 #include "cli/RowOutput.h"
 
@@ -38,6 +40,86 @@ TEST(RowOutputTest, JsonEscapesEveryAwkwardCharacterAndReadsBack) {
         EXPECT_EQ(parsed->at(r).at("class"), rows[r][3]);
     }
     EXPECT_EQ(formatJson({}), "[]\n");
+}
+
+// Two queries of a run: one with rows holding every awkward character, one without.
+std::vector<QueryResult> twoQueries() {
+    QueryResult first;
+    first.query = {"vorn, \"q\"", 3};
+    first.rows = {{"1", "a\tb", "c,d \"e\"", "3"}, {"2", "line\r\nbreak", " blank ", ""}};
+    QueryResult second;
+    second.query = {"商标", 45};
+    second.messages = {"您输入的商标名称未有查询结果"};
+    return {first, second};
+}
+
+// Each row carries its query, and the class is the query's even where the
+// list's class cell stayed empty.
+TEST(RowOutputTest, BatchFormatsCarryTheQuery) {
+    const auto results = twoQueries();
+    EXPECT_EQ(formatBatchTsv(results),
+              "query\tclass\tnumber\tname\tapplicant\n"
+              "vorn, \"q\"\t3\t1\ta\\tb\tc,d \"e\"\n"
+              "vorn, \"q\"\t3\t2\tline\\r\\nbreak\t blank \n");
+    const auto json = readJsonObjectArray(formatBatchJson(results));
+    ASSERT_TRUE(json.has_value());
+    ASSERT_EQ(json->size(), 2u);
+    EXPECT_EQ(json->at(1), (JsonObject{{"query", "vorn, \"q\""},
+                                       {"class", "3"},
+                                       {"number", "2"},
+                                       {"name", "line\r\nbreak"},
+                                       {"applicant", " blank "}}));
+    EXPECT_EQ(formatBatchJson({results[1]}), "[]\n");
+
+    const std::string lines = formatJsonLines(results[0]);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2);
+    std::string asArray = "[" + lines + "]";
+    asArray[asArray.find('\n')] = ',';
+    EXPECT_EQ(readJsonObjectArray(asArray), json);
+    EXPECT_EQ(formatJsonLines(results[1]), "");
+}
+
+TEST(RowOutputTest, CsvQuotesAfterRfc4180) {
+    const std::pair<std::string_view, std::string_view> fields[] = {
+        {"plain", "plain"},
+        {"商标", "商标"},
+        {"", ""},
+        {"a,b", "\"a,b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"a\r\nb", "\"a\r\nb\""},
+        {"a\nb", "\"a\nb\""},
+        {" lead", "\" lead\""},
+        {"trail\t", "\"trail\t\""},
+        {"in side", "in side"},
+    };
+    for (const auto& [field, written] : fields) {
+        SCOPED_TRACE(field);
+        EXPECT_EQ(csvField(field), written);
+    }
+    const std::string csv = formatCsv(twoQueries(), false);
+    EXPECT_EQ(csv,
+              "query,class,number,name,applicant\r\n"
+              "\"vorn, \"\"q\"\"\",3,1,a\tb,\"c,d \"\"e\"\"\"\r\n"
+              "\"vorn, \"\"q\"\"\",3,2,\"line\r\nbreak\",\" blank \"\r\n");
+    EXPECT_EQ(formatCsv(twoQueries(), true), "\xEF\xBB\xBF" + csv);
+}
+
+TEST(RowOutputTest, SummaryLinePerQuery) {
+    auto results = twoQueries();
+    QueryResult failed;
+    failed.query = {"x", 7};
+    failed.failed = true;
+    failed.attempts = 3;
+    failed.messages = {"查询失败：无法连接商标查询服务。"};
+    results.push_back(failed);
+    results[1].rows.resize(1);
+    results[1].attempts = 2;
+    EXPECT_EQ(formatSummary(results),
+              "vorn, \"q\"\t3\t2 hits\n"
+              "商标\t45\t1 hit after 2 attempts\t您输入的商标名称未有查询结果\n"
+              "x\t7\tfailed after 3 attempts\t查询失败：无法连接商标查询服务。\n");
+    results[1].rows.clear();
+    EXPECT_EQ(outcomeText(results[1]), "no hits after 2 attempts");
 }
 
 // The reader the end-to-end tests rely on must refuse what is not JSON.

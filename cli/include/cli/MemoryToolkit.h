@@ -19,6 +19,12 @@ class MemoryToolkit : public Toolkit {
     MemoryToolkit(int classIndex, Text name);
     ~MemoryToolkit() override;  // waits for workers started with startWorker
 
+    // What the next query reads: the class index (-1 for none) and the name (GBK).
+    void setQuery(int classIndex, Text name) {
+        classIndex_ = classIndex;
+        name_ = std::move(name);
+    }
+
     // Called with each message text (GBK) that showMessage is given.
     void setMessageHook(std::function<void(const Text&)> hook) { onMessage_ = std::move(hook); }
     // Called when a write of the current row focuses a row that was not focused.
