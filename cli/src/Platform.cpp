@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <string_view>
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -13,10 +12,12 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
+// windows.h first: shellapi.h needs its types.
+#include <windows.h>
+// The C runtime's file modes and the command-line splitter.
 #include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
-#include <windows.h>
 #else
 #include <fcntl.h>
 #include <poll.h>
