@@ -163,6 +163,29 @@ TEST(CodePage, EveryGbkByteAndPairConvertsAsIcuDoes) {
     }
 }
 
+// A default-ignorable character that code page 936 lacks is a missing character
+// like any other: it becomes "?" instead of vanishing, on every road into GBK.
+TEST(CodePage, DefaultIgnorableCharactersGbkLacksBecomeTheDefaultCharacter) {
+    const std::vector<std::pair<std::u16string, std::string>> cases = {
+        {u"a\uFEFFb", "a?b"},            // zero-width no-break space
+        {u"\u00AD", "?"},                // soft hyphen
+        {u"x\u200B\u200Fy", "x??y"},     // zero-width space, right-to-left mark
+        {u"\u2060\uFE0F", "??"},         // word joiner, variation selector
+        {u"\U000E0001z", "?z"},          // a language tag: one character, one "?"
+        {u"\u4E2D\uFEFF", "\xD6\xD0?"},  // after a character GBK has
+    };
+    const IcuConverter utf8("UTF-8");
+    for (const auto& [units, expected] : cases) {
+        SCOPED_TRACE(testing::PrintToString(units));
+        const std::string bytes = utf8.fromUtf16(units);
+        ByteSet wide;
+        for (const char16_t unit : units) wide.insert(wide.end(), {std::uint8_t(unit & 0xFF), std::uint8_t(unit >> 8)});
+        EXPECT_EQ(utf8ToGbk(bytes), expected);
+        EXPECT_EQ(wideBytesToGbk(wide), expected);
+        EXPECT_EQ(fromWideBytes(wide, kCodePageGbk), expected);
+    }
+}
+
 TEST(CodePage, EveryBmpCodePointConvertsAsIcuDoes) {
     const IcuConverter icu("windows-936-2000");
     ASSERT_TRUE(icu.ok());

@@ -28,6 +28,8 @@ using text_internal::untilZero;
 namespace {
 
 constexpr const char* kGbkConverterName = "windows-936-2000";
+// What code page 936 writes for a character it lacks.
+constexpr char kGbkDefaultCharacter = '?';
 
 struct ConverterCloser {
     void operator()(UConverter* converter) const { ucnv_close(converter); }
@@ -48,34 +50,24 @@ UConverter* threadGbkConverter() {
     return converter.get();
 }
 
-// A per-thread buffer that the conversions write into before the result is cut
-// to size, so that a large result is written once and not zero-filled first.
-template <typename Char>
-std::basic_string<Char>& threadScratch() {
-    thread_local std::basic_string<Char> scratch;
-    return scratch;
-}
-
-// Gives back a scratch buffer that grew beyond a few pages' worth of text.
-template <typename Char>
-void trimScratch(std::basic_string<Char>& scratch) {
-    if (scratch.capacity() > (std::size_t{8} << 20)) std::basic_string<Char>().swap(scratch);
-}
-
-// Output written at an index into a buffer that grows only when it must.
+// Output appended to a string. Room is reserved ahead and never zero-filled, so
+// a large result is written once, in place.
 template <typename Char>
 struct Output {
     std::basic_string<Char>& buffer;
-    std::size_t written = 0;
 
     void reserve(std::size_t more) {
-        if (written + more > buffer.size()) buffer.resize(std::max(written + more, 2 * buffer.size()));
+        const std::size_t wanted = buffer.size() + more;
+        if (wanted > buffer.capacity()) buffer.reserve(std::max(wanted, 2 * buffer.capacity()));
     }
-    void put(Char c) { buffer[written++] = c; }
-    void append(std::basic_string_view<Char> items) {
-        reserve(items.size());
-        std::copy(items.begin(), items.end(), buffer.begin() + static_cast<std::ptrdiff_t>(written));
-        written += items.size();
+    void put(Char c) { buffer.push_back(c); }
+    void append(std::basic_string_view<Char> items) { buffer.append(items); }
+    // Lets write fill up to room units at the end; keeps the count it returns.
+    template <typename Write>
+    void writeAtEnd(std::size_t room, Write write) {
+        const std::size_t at = buffer.size();
+        buffer.resize(at + room);
+        buffer.resize(at + write(buffer.data() + at, room));
     }
 };
 
@@ -111,6 +103,7 @@ void icuFromUtf16(UConverter* converter, std::u16string_view units, std::string&
 constexpr char16_t kNoUnit = 0xFFFF;  // U+FFFF is a noncharacter no GBK byte maps to
 
 struct GbkTables {
+    bool asciiIdentity = false;          // bytes 0x01..0x7F are the characters U+0001..U+007F both ways
     std::array<char16_t, 256> single{};  // one-byte characters; kNoUnit for the rest
     std::vector<char16_t> pair;          // [lead << 8 | trail]; 0 where ICU must decide
     std::vector<std::uint16_t> fromBmp;  // a byte (< 0x100) or lead << 8 | trail; 0 where ICU must decide
@@ -204,7 +197,18 @@ GbkTables buildGbkTables() {
         }
         k += width;
     }
+    tables.asciiIdentity = true;
+    for (char16_t unit = 1; unit < 0x80; ++unit) {
+        if (tables.single[unit] != unit || tables.fromBmp[unit] != unit) tables.asciiIdentity = false;
+    }
     return tables;
+}
+
+// Length of the run of bytes below 0x80 at the start of bytes.
+std::size_t asciiRun(std::string_view bytes) {
+    std::size_t length = 0;
+    while (length < bytes.size() && static_cast<unsigned char>(bytes[length]) < 0x80) ++length;
+    return length;
 }
 
 const GbkTables& gbkTables() {
@@ -219,12 +223,20 @@ struct Utf16Sink {
     void reserveFor(std::size_t bytes) { out.reserve(bytes); }
     void unit(char16_t unit) { out.put(unit); }
     void units(std::u16string_view units) { out.append(units); }
+    void ascii(std::string_view bytes) {
+        const std::size_t at = out.buffer.size();
+        out.buffer.resize(at + bytes.size());
+        std::transform(bytes.begin(), bytes.end(), out.buffer.begin() + static_cast<std::ptrdiff_t>(at),
+                       [](char byte) { return static_cast<char16_t>(byte); });
+    }
 };
 
 // Receives the units of decoded GBK as UTF-8, three bytes at most per unit.
 struct Utf8Sink {
     Output<char> out;
-    void reserveFor(std::size_t bytes) { out.reserve(3 * bytes); }
+    // Chinese text takes half as many bytes again; more grows the output.
+    void reserveFor(std::size_t bytes) { out.reserve(bytes + bytes / 2); }
+    void ascii(std::string_view bytes) { out.append(bytes); }
     void unit(char16_t unit) {
         if (unit < 0x80) {
             out.put(static_cast<char>(unit));
@@ -243,12 +255,13 @@ struct Utf8Sink {
 // UTF-8 of units, U+FFFD for a lone surrogate, as ICU writes it.
 void appendUtf8(std::u16string_view units, Output<char>& out) {
     if (units.empty()) return;
-    out.reserve(3 * units.size());
-    int32_t length = 0;
-    UErrorCode status = U_ZERO_ERROR;
-    u_strToUTF8WithSub(out.buffer.data() + out.written, static_cast<int32_t>(out.buffer.size() - out.written), &length,
-                       units.data(), static_cast<int32_t>(units.size()), 0xFFFD, nullptr, &status);
-    if (U_SUCCESS(status)) out.written += static_cast<std::size_t>(length);
+    out.writeAtEnd(3 * units.size(), [&units](char* target, std::size_t room) {
+        int32_t length = 0;
+        UErrorCode status = U_ZERO_ERROR;
+        u_strToUTF8WithSub(target, static_cast<int32_t>(room), &length, units.data(),
+                           static_cast<int32_t>(units.size()), 0xFFFD, nullptr, &status);
+        return U_SUCCESS(status) ? static_cast<std::size_t>(length) : 0;
+    });
 }
 
 void Utf8Sink::units(std::u16string_view units) { appendUtf8(units, out); }
@@ -264,6 +277,12 @@ void decodeGbk(std::string_view bytes, Sink& sink) {
     std::size_t pos = 0;
     while (pos < size) {
         const auto byte = static_cast<unsigned char>(bytes[pos]);
+        if (byte < 0x80 && tables.asciiIdentity) {
+            const std::size_t run = asciiRun(bytes.substr(pos));
+            sink.ascii(bytes.substr(pos, run));
+            pos += run;
+            continue;
+        }
         const char16_t single = tables.single[byte];
         if (single != kNoUnit) {
             sink.unit(single);
@@ -292,13 +311,27 @@ void decodeGbk(std::string_view bytes, Sink& sink) {
     }
 }
 
-// Encodes UTF-16 units (no zero unit) as GBK into out. From a unit the table does not
-// cover, ICU decides up to and including the next unit it covers, after which no
-// surrogate is pending.
+// The units of the default-ignorable character at pos (one, or two for a
+// surrogate pair), 0 when there is none. ICU drops such a character where the
+// target lacks it; GBK writes its default character for it like for any other.
+std::size_t ignorableAt(std::u16string_view units, std::size_t pos) {
+    UChar32 c = units[pos];
+    std::size_t width = 1;
+    if (U16_IS_LEAD(c) && pos + 1 < units.size() && U16_IS_TRAIL(units[pos + 1])) {
+        c = U16_GET_SUPPLEMENTARY(c, units[pos + 1]);
+        width = 2;
+    }
+    return u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) ? width : 0;
+}
+
+// Encodes UTF-16 units (no zero unit) as GBK into out. A default-ignorable character
+// the table does not cover becomes "?". From any other unit the table does not
+// cover, ICU decides up to and including the next unit it covers (after which no
+// surrogate is pending), or up to the next such default-ignorable character.
 void encodeGbk(std::u16string_view units, Output<char>& out) {
     const GbkTables& tables = gbkTables();
     const std::size_t size = units.size();
-    out.reserve(2 * size);
+    out.reserve(size);
     std::size_t pos = 0;
     while (pos < size) {
         const std::uint16_t code = tables.fromBmp[units[pos]];
@@ -313,13 +346,17 @@ void encodeGbk(std::u16string_view units, Output<char>& out) {
             ++pos;
             continue;
         }
+        if (const std::size_t width = ignorableAt(units, pos)) {
+            out.put(kGbkDefaultCharacter);
+            pos += width;
+            continue;
+        }
         std::size_t end = pos + 1;
-        while (end < size && tables.fromBmp[units[end]] == 0) ++end;
-        end = std::min(end + 1, size);
+        while (end < size && tables.fromBmp[units[end]] == 0 && ignorableAt(units, end) == 0) ++end;
+        if (end < size && tables.fromBmp[units[end]] != 0) ++end;
         std::string decided;
         icuFromUtf16(threadGbkConverter(), units.substr(pos, end - pos), decided);
         out.append(decided);
-        out.reserve(2 * (size - end));
         pos = end;
     }
 }
@@ -331,19 +368,20 @@ std::u16string_view untilZeroUnit(std::u16string_view units) {
 // UTF-16 of UTF-8, U+FFFD for each maximal malformed part, as ICU reads it.
 void appendUtf16(std::string_view utf8, Output<char16_t>& out) {
     if (utf8.empty()) return;
-    out.reserve(utf8.size());  // a unit never takes less than a byte
-    int32_t length = 0;
-    UErrorCode status = U_ZERO_ERROR;
-    u_strFromUTF8WithSub(out.buffer.data() + out.written, static_cast<int32_t>(out.buffer.size() - out.written),
-                         &length, utf8.data(), static_cast<int32_t>(utf8.size()), 0xFFFD, nullptr, &status);
-    if (U_SUCCESS(status)) out.written += static_cast<std::size_t>(length);
+    // A unit never takes less than a byte.
+    out.writeAtEnd(utf8.size(), [&utf8](char16_t* target, std::size_t room) {
+        int32_t length = 0;
+        UErrorCode status = U_ZERO_ERROR;
+        u_strFromUTF8WithSub(target, static_cast<int32_t>(room), &length, utf8.data(),
+                             static_cast<int32_t>(utf8.size()), 0xFFFD, nullptr, &status);
+        return U_SUCCESS(status) ? static_cast<std::size_t>(length) : 0;
+    });
 }
 
 std::u16string utf8ToUtf16(std::string_view utf8) {
     std::u16string units;
     Output<char16_t> out{units};
     appendUtf16(utf8, out);
-    units.resize(out.written);
     return units;
 }
 
@@ -351,7 +389,6 @@ Text utf16ToUtf8(std::u16string_view units) {
     Text utf8;
     Output<char> out{utf8};
     appendUtf8(untilZeroUnit(units), out);
-    utf8.resize(out.written);
     return utf8;
 }
 
@@ -418,7 +455,6 @@ Text encodeCodePage(std::u16string_view units, int codePage) {
     if (codePage == kCodePageSystem || codePage == kCodePageGbk) {
         Output<char> out{bytes};
         encodeGbk(units, out);
-        bytes.resize(out.written);
     } else if (codePage == kCodePageUtf8) {
         bytes = utf16ToUtf8(units);
     } else if (const ConverterPtr other = openConverter(("windows-" + std::to_string(codePage)).c_str())) {
@@ -458,24 +494,34 @@ ByteSet toWideBytes(std::string_view text, int codePage) {
 
 Text fromWideBytes(const ByteSet& wide, int codePage) { return encodeCodePage(wideBytesToUnits(wide), codePage); }
 
+std::u16string codePageToUtf16(std::string_view text, int codePage) {
+    return decodeCodePage(text, codePage).value_or(std::u16string());
+}
+
+Text utf16ToCodePage(std::u16string_view units, int codePage) { return encodeCodePage(units, codePage); }
+
 Text gbkToUtf8(std::string_view gbk) {
-    std::string& scratch = threadScratch<char>();
-    Utf8Sink sink{{scratch}};
+    Text utf8;
+    Utf8Sink sink{{utf8}};
     decodeGbk(untilZero(gbk), sink);
-    Text utf8(scratch.data(), sink.out.written);
-    trimScratch(scratch);
     return utf8;
 }
 
 Text utf8ToGbk(std::string_view utf8) {
     utf8 = untilZero(utf8);
     const GbkTables& tables = gbkTables();
-    std::string& scratch = threadScratch<char>();
-    Output<char> out{scratch};
-    out.reserve(2 * utf8.size());
+    Text gbk;
+    Output<char> out{gbk};
+    out.reserve(utf8.size());  // GBK never takes more bytes than UTF-8 for a character both have
     std::size_t pos = 0;
     while (pos < utf8.size()) {
         const auto byte = static_cast<unsigned char>(utf8[pos]);
+        if (byte < 0x80 && tables.asciiIdentity) {
+            const std::size_t run = asciiRun(utf8.substr(pos));
+            out.append(utf8.substr(pos, run));
+            pos += run;
+            continue;
+        }
         const auto [unit, length] =
             byte < 0x80 ? std::pair<char16_t, std::size_t>{byte, 1} : wellFormedBmpSequence(utf8, pos);
         const std::uint16_t code = length ? tables.fromBmp[unit] : 0;
@@ -492,12 +538,9 @@ Text utf8ToGbk(std::string_view utf8) {
             while (end < utf8.size() && static_cast<unsigned char>(utf8[end]) >= 0x80) ++end;
             end = std::min(end + 1, utf8.size());
             encodeGbk(utf8ToUtf16(utf8.substr(pos, end - pos)), out);
-            out.reserve(2 * (utf8.size() - end));
             pos = end;
         }
     }
-    Text gbk(scratch.data(), out.written);
-    trimScratch(scratch);
     return gbk;
 }
 
@@ -509,7 +552,6 @@ std::u16string gbkToUtf16(std::string_view gbk) {
     std::u16string units;
     Utf16Sink sink{{units}};
     decodeGbk(untilZero(gbk), sink);
-    units.resize(sink.out.written);
     return units;
 }
 
@@ -517,6 +559,5 @@ Text utf16ToGbk(std::u16string_view units) {
     Text gbk;
     Output<char> out{gbk};
     encodeGbk(precomposeForGbk(untilZeroUnit(units)), out);
-    gbk.resize(out.written);
     return gbk;
 }

@@ -14,15 +14,36 @@ std::size_t findAtCharBoundary(std::string_view text, std::string_view needle, s
     if (needle.size() > text.size()) return std::string_view::npos;
     const std::size_t last = text.size() - needle.size();  // last offset with room for the needle
     const unsigned char first = ignoreCase ? foldAscii(byteAt(needle, 0)) : byteAt(needle, 0);
-    std::size_t pos = offset;
-    while (pos <= last) {
-        const unsigned char byte = byteAt(text, pos);
-        if ((ignoreCase ? foldAscii(byte) : byte) == first) {
-            // A lone final lead byte is no character: the scan ends before comparing it.
-            if (byte >= 0x80 && pos + 1 == text.size() && !loneFinalByteCompared) return std::string_view::npos;
-            if (bytesEqualAt(text, pos, needle, ignoreCase)) return pos;
+    // The byte the needle starts with, in both cases when case is ignored.
+    const unsigned char other =
+        ignoreCase && first >= 'a' && first <= 'z' ? static_cast<unsigned char>(first - 0x20) : first;
+    const auto next = [&text](unsigned char byte, std::size_t from) {
+        const void* found = std::memchr(text.data() + from, byte, text.size() - from);
+        return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) : text.size();
+    };
+    if (offset > last) return std::string_view::npos;
+    // cursor is a character boundary; every boundary before it has been ruled out.
+    std::size_t cursor = offset;
+    std::size_t nextFirst = next(first, offset);
+    std::size_t nextOther = other == first ? nextFirst : next(other, offset);
+    while (cursor <= last) {
+        if (nextFirst < cursor) nextFirst = next(first, cursor);
+        if (nextOther < cursor) nextOther = other == first ? nextFirst : next(other, cursor);
+        const std::size_t at = std::min(nextFirst, nextOther);
+        if (at > last) return std::string_view::npos;
+        // Bytes of 0x80 and above pair up from the last byte below 0x80 (or from the
+        // cursor): at starts a character when an even number of them precede it.
+        std::size_t run = 0;
+        while (at - run > cursor && byteAt(text, at - run - 1) >= 0x80) ++run;
+        if (run % 2 == 1) {
+            cursor = at + 1;  // at is the second byte of a character
+            continue;
         }
-        pos += charWidth(byte);
+        const unsigned char byte = byteAt(text, at);
+        // A lone final lead byte is no character: the scan ends before comparing it.
+        if (byte >= 0x80 && at + 1 == text.size() && !loneFinalByteCompared) return std::string_view::npos;
+        if (bytesEqualAt(text, at, needle, ignoreCase)) return at;
+        cursor = at + charWidth(byte);
     }
     return std::string_view::npos;
 }

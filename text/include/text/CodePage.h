@@ -34,6 +34,12 @@ ByteSet gbkToWideBytes(std::string_view gbk);
 // the text.
 Text wideBytesToGbk(const ByteSet& wide);
 
+// toWideBytes and fromWideBytes on UTF-16 strings, without the zero unit: the text
+// read in codePage (nothing for a code page ICU does not know), and the units up to
+// the first zero unit written in codePage.
+std::u16string codePageToUtf16(std::string_view text, int codePage);
+Text utf16ToCodePage(std::u16string_view units, int codePage);
+
 // The same conversions on UTF-16 strings, without the zero unit, for callers that
 // work in UTF-16 themselves: gbkToWideBytes without the zero unit, and
 // wideBytesToGbk (precomposing alike, a zero unit ending the text).

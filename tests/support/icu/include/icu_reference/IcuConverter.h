@@ -3,6 +3,8 @@
 // text module's conversions must equal.
 
 #include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
+#include <unicode/ucnv_err.h>
 
 #include <memory>
 #include <string>
@@ -14,6 +16,10 @@ class IcuConverter {
         UErrorCode status = U_ZERO_ERROR;
         converter_.reset(ucnv_open(name, &status));
         note(status);
+        if (converter_) {
+            ucnv_setFromUCallBack(converter_.get(), substituteEveryMissing, nullptr, nullptr, nullptr, &status);
+            note(status);
+        }
     }
 
     std::u16string toUtf16(std::string_view bytes) const {
@@ -40,6 +46,16 @@ class IcuConverter {
     bool ok() const { return ok_; }
 
   private:
+    // A character the target lacks becomes the target's substitute, default-ignorable
+    // ones too: ICU's own callback drops those, the code pages as the system knows
+    // them do not.
+    static void substituteEveryMissing(const void*, UConverterFromUnicodeArgs* args, const UChar*, int32_t, UChar32,
+                                       UConverterCallbackReason reason, UErrorCode* error) {
+        if (reason > UCNV_IRREGULAR) return;
+        *error = U_ZERO_ERROR;
+        ucnv_cbFromUWriteSub(args, 0, error);
+    }
+
     void note(UErrorCode status) const { ok_ = ok_ && U_SUCCESS(status); }
 
     struct Closer {
