@@ -64,7 +64,25 @@ bool translateEscape(std::u16string_view pattern, std::size_t& at, std::u16strin
 }
 
 bool isMetaCharacter(char16_t c) {
-    return std::u16string_view(u"\\^$.|?*+()[]{}").find(c) != std::u16string_view::npos;
+    switch (c) {
+        case u'\\':
+        case u'^':
+        case u'$':
+        case u'.':
+        case u'|':
+        case u'?':
+        case u'*':
+        case u'+':
+        case u'(':
+        case u')':
+        case u'[':
+        case u']':
+        case u'{':
+        case u'}':
+            return true;
+        default:
+            return false;
+    }
 }
 bool isSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
@@ -189,8 +207,7 @@ std::size_t literalBeforeBoundary(std::u16string_view pattern, std::u16string_vi
     return at;
 }
 
-char16_t coarseFold(char16_t c) {
-    if (c < 0x80) return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 0x20) : c;
+char16_t coarseFoldBeyondAscii(char16_t c) {
     // The non-ASCII units PCRE2 may equate with an ASCII letter.
     if (c == 0x212A) return u'k';
     if (c == 0x017F) return u's';

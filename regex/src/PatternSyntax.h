@@ -19,6 +19,12 @@ std::optional<std::u16string> translatePattern(std::u16string_view pattern, bool
 // where boundary occurs.
 std::size_t literalBeforeBoundary(std::u16string_view pattern, std::u16string_view boundary);
 
+// coarseFold of a unit from 0x80 on.
+char16_t coarseFoldBeyondAscii(char16_t unit);
+
 // A fold coarser than PCRE2's caseless equivalence: two units that PCRE2 may
 // match to each other ignoring case always fold to the same value.
-char16_t coarseFold(char16_t unit);
+inline char16_t coarseFold(char16_t unit) {
+    if (unit >= 0x80) return coarseFoldBeyondAscii(unit);
+    return (unit >= u'A' && unit <= u'Z') ? static_cast<char16_t>(unit + 0x20) : unit;
+}

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +45,11 @@ constexpr std::chrono::milliseconds kSearchBudget{5000};
 constexpr std::chrono::milliseconds kQuickWindow{50};
 constexpr std::size_t kFirstWindow = 16;
 
+// Compiled patterns kept for reuse (see sharedPattern).
+constexpr std::size_t kSharedPatterns = 8;
+// How often a search over candidate places looks at the clock.
+constexpr std::size_t kClockEvery = 64;
+
 struct CodeDeleter {
     void operator()(pcre2_code* code) const { pcre2_code_free(code); }
 };
@@ -65,34 +72,9 @@ pcre2_jit_stack* threadJitStack() {
 
 // The system code-page road: pattern and replacement in, group texts, the
 // pattern and the replaced text out.
-std::u16string systemToUnits(std::string_view text) {
-    const ByteSet wide = toWideBytes(text, kCodePageSystem);
-    std::u16string units;
-    units.reserve(wide.size() / 2);
-    for (std::size_t i = 0; i + 1 < wide.size(); i += 2) {
-        const auto unit = static_cast<char16_t>(wide[i] | (wide[i + 1] << 8));
-        if (unit == 0) break;
-        units += unit;
-    }
-    return units;
-}
+std::u16string systemToUnits(std::string_view text) { return codePageToUtf16(text, kCodePageSystem); }
 
-ByteSet unitsToBytes(std::u16string_view units) {
-    ByteSet bytes;
-    bytes.reserve(units.size() * 2 + 2);
-    for (const char16_t unit : units) {
-        bytes.push_back(static_cast<std::uint8_t>(unit & 0xFF));
-        bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
-    }
-    return bytes;
-}
-
-Text unitsToSystem(std::u16string_view units) {
-    ByteSet bytes = unitsToBytes(units);
-    bytes.push_back(0);
-    bytes.push_back(0);
-    return fromWideBytes(bytes, kCodePageSystem);
-}
+Text unitsToSystem(std::u16string_view units) { return utf16ToCodePage(units, kCodePageSystem); }
 
 }  // namespace
 
@@ -101,8 +83,6 @@ struct RegexMatcher::Engine {
     bool ignoreCase = true;
     bool multiline = true;
     bool global = true;
-    std::unique_ptr<pcre2_code, CodeDeleter> code;  // null for a pattern the engine rejects
-    std::uint32_t groups = 0;
 };
 
 struct RegexMatcher::Matches {
@@ -118,22 +98,119 @@ struct RegexMatcher::Matches {
         if (matchIndex < 1 || matchIndex > count()) return nullptr;
         return offsets.data() + static_cast<std::size_t>(matchIndex - 1) * stride();
     }
+    // Appends the match in vector (pairs offset pairs), starting it at begin.
+    bool add(const PCRE2_SIZE* vector, std::uint32_t pairs, std::size_t begin) {
+        if (offsets.size() + stride() > kMaxStoredOffsets) return false;
+        for (std::uint32_t i = 0; i <= groups; ++i) {
+            const bool set = i < pairs && vector[2 * i] != PCRE2_UNSET;
+            offsets.push_back(i == 0 ? static_cast<std::uint32_t>(begin)
+                              : set  ? static_cast<std::uint32_t>(vector[2 * i])
+                                     : kUnset);
+            offsets.push_back(set ? static_cast<std::uint32_t>(vector[2 * i + 1]) : kUnset);
+        }
+        return true;
+    }
 };
 
 namespace {
 
-std::unique_ptr<pcre2_code, CodeDeleter> compileCode(std::u16string_view pattern, bool ignoreCase, bool multiline) {
+// A pattern in the engine's syntax compiled for PCRE2; code is null for a pattern
+// the engine rejects.
+struct CompiledPattern {
+    std::unique_ptr<pcre2_code, CodeDeleter> code;
+    std::uint32_t groups = 0;
+};
+
+CompiledPattern compilePattern(std::u16string_view pattern, bool ignoreCase, bool multiline, bool jit) {
+    CompiledPattern compiled;
     const std::optional<std::u16string> translated = translatePattern(pattern, multiline);
-    if (!translated) return nullptr;
+    if (!translated) return compiled;
     std::uint32_t options = PCRE2_USE_OFFSET_LIMIT | PCRE2_UTF | PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS |
                             PCRE2_MATCH_UNSET_BACKREF | PCRE2_NEVER_BACKSLASH_C | PCRE2_NEVER_UCP;
     if (ignoreCase) options |= PCRE2_CASELESS;
     int error = 0;
     PCRE2_SIZE errorOffset = 0;
-    std::unique_ptr<pcre2_code, CodeDeleter> code(pcre2_compile(
-        reinterpret_cast<PCRE2_SPTR>(translated->data()), translated->size(), options, &error, &errorOffset, nullptr));
-    if (code) pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);  // the interpreter serves when JIT fails
-    return code;
+    compiled.code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(translated->data()), translated->size(), options,
+                                      &error, &errorOffset, nullptr));
+    if (!compiled.code) return compiled;
+    pcre2_pattern_info(compiled.code.get(), PCRE2_INFO_CAPTURECOUNT, &compiled.groups);
+    if (jit) pcre2_jit_compile(compiled.code.get(), PCRE2_JIT_COMPLETE);  // the interpreter serves when JIT fails
+    return compiled;
+}
+
+// The pattern compiled and JIT-compiled once for many searches: the part of the
+// anchored patterns after their literal (the cell suffix) is the same for every row
+// of a table and of the tables after it. Compiled code is only read by a search, so
+// the threads share it.
+std::shared_ptr<const CompiledPattern> sharedPattern(std::u16string_view pattern, bool ignoreCase, bool multiline) {
+    struct Entry {
+        std::u16string pattern;
+        bool ignoreCase;
+        bool multiline;
+        std::shared_ptr<const CompiledPattern> compiled;
+    };
+    static std::mutex mutex;
+    static std::deque<Entry> entries;
+    {
+        const std::lock_guard lock(mutex);
+        for (const Entry& entry : entries) {
+            if (entry.pattern == pattern && entry.ignoreCase == ignoreCase && entry.multiline == multiline) {
+                return entry.compiled;
+            }
+        }
+    }
+    auto compiled =
+        std::make_shared<const CompiledPattern>(compilePattern(pattern, ignoreCase, multiline, /*jit=*/true));
+    const std::lock_guard lock(mutex);
+    entries.push_front({std::u16string(pattern), ignoreCase, multiline, compiled});
+    if (entries.size() > kSharedPatterns) entries.pop_back();
+    return compiled;
+}
+
+// Match data, and a context with the search's limits, for one search.
+struct SearchState {
+    std::unique_ptr<pcre2_match_data, MatchDataDeleter> data;
+    std::unique_ptr<pcre2_match_context, MatchContextDeleter> context;
+
+    SearchState(const pcre2_code* code, std::size_t subjectUnits)
+        : data(pcre2_match_data_create_from_pattern(code, nullptr)), context(pcre2_match_context_create(nullptr)) {
+        if (!context) return;
+        const std::size_t limit = kMatchLimit + kMatchLimitPerUnit * subjectUnits;
+        pcre2_set_match_limit(context.get(), static_cast<std::uint32_t>(std::min<std::size_t>(limit, UINT32_MAX)));
+        pcre2_set_depth_limit(context.get(), kDepthLimit);
+        pcre2_set_heap_limit(context.get(), kHeapLimitKib);
+        if (pcre2_jit_stack* stack = threadJitStack()) pcre2_jit_stack_assign(context.get(), nullptr, stack);
+    }
+    bool ready() const { return data && context; }
+};
+
+bool isAsciiLetter(char16_t unit) { return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z'); }
+
+// Whether units folding alike under coarseFold are exactly the units the engine
+// matches to this one: every unit with a fold class of its own, and (ignoring
+// case) the ASCII letters whose class is just their two cases.
+bool foldIsExact(char16_t unit, bool ignoreCase) {
+    if (unit < 0x80) {
+        if (!isAsciiLetter(unit)) return true;
+        const char16_t lower = coarseFold(unit);
+        return ignoreCase && lower != u'k' && lower != u's' && lower != u'i';
+    }
+    return coarseFold(unit) == unit;
+}
+
+enum class Verdict { differs, equal, engineDecides };
+
+// Whether literal matches at start, as far as that can be told without the engine.
+Verdict compareLiteral(std::u16string_view literal, std::u16string_view units, std::size_t start, bool ignoreCase) {
+    Verdict verdict = Verdict::equal;
+    for (std::size_t k = 0; k < literal.size(); ++k) {
+        const char16_t want = literal[k];
+        const char16_t have = units[start + k];
+        if (want == have) continue;
+        if (!ignoreCase || coarseFold(want) != coarseFold(have)) return Verdict::differs;
+        if (want >= 0x80 || have >= 0x80) verdict = Verdict::engineDecides;  // both ASCII: the same letter
+    }
+    return verdict;
 }
 
 // One search's start positions, tried window by window (see kSearchBudget).
@@ -171,6 +248,17 @@ class WindowedSearch {
     std::size_t window_ = kFirstWindow;
 };
 
+// Where a global search goes on after a match that ended at end (empty when it also
+// began there): one unit further after an empty match, never inside a surrogate pair.
+std::size_t resumeAfter(std::u16string_view units, std::size_t begin, std::size_t end) {
+    std::size_t position = end == begin ? end + 1 : end;
+    if (position < units.size() && position > 0 && (units[position] & 0xFC00) == 0xDC00 &&
+        (units[position - 1] & 0xFC00) == 0xD800) {
+        ++position;
+    }
+    return position;
+}
+
 }  // namespace
 
 void RegexMatcher::destroy() {
@@ -197,64 +285,100 @@ bool RegexMatcher::compile(std::string_view expression, std::shared_ptr<const Re
     fresh->global = global;
     fresh->pattern =
         systemToUnits(quoteMarker ? replaceText(expression, kQuoteMarker, "\"", 1, -1, true) : Text(expression));
-    fresh->code = compileCode(fresh->pattern, fresh->ignoreCase, fresh->multiline);
-    if (fresh->code) pcre2_pattern_info(fresh->code.get(), PCRE2_INFO_CAPTURECOUNT, &fresh->groups);
     engine = fresh;
     subject = source ? std::move(source) : std::make_shared<const RegexSubject>(std::string_view{});
-    if (!fresh->code) return false;
-
-    const std::u16string& units = subject->units();
-    if (units.size() >= kUnset) return false;
-    const std::unique_ptr<pcre2_match_data, MatchDataDeleter> data(
-        pcre2_match_data_create_from_pattern(fresh->code.get(), nullptr));
-    const std::unique_ptr<pcre2_match_context, MatchContextDeleter> context(pcre2_match_context_create(nullptr));
-    if (!data || !context) return false;
-    const std::size_t limit = kMatchLimit + kMatchLimitPerUnit * units.size();
-    pcre2_set_match_limit(context.get(), static_cast<std::uint32_t>(std::min<std::size_t>(limit, UINT32_MAX)));
-    pcre2_set_depth_limit(context.get(), kDepthLimit);
-    pcre2_set_heap_limit(context.get(), kHeapLimitKib);
-    if (pcre2_jit_stack* stack = threadJitStack()) pcre2_jit_stack_assign(context.get(), nullptr, stack);
 
     const std::size_t literalLength = literalBeforeBoundary(fresh->pattern, subject->boundary());
-    const std::u16string_view literal = literalLength == std::u16string_view::npos
-                                            ? std::u16string_view{}
-                                            : std::u16string_view(fresh->pattern).substr(0, literalLength);
-    bool indexed = literalLength != std::u16string_view::npos;
-
-    WindowedSearch search(fresh->code.get(), units, data.get(), context.get());
-    auto found = std::make_shared<Matches>();
-    found->groups = fresh->groups;
-    std::size_t position = 0;
-    while (position <= units.size()) {
-        std::size_t start = position;
-        if (indexed) {
-            bool usable = false;
-            const std::size_t candidate = subject->nextCandidate(literal, position, usable);
-            if (usable && candidate == RegexSubject::npos) break;  // no match can start at or after position
-            if (usable) start = candidate;
-            indexed = usable;
-        }
-        const int result = search.matchFrom(start);
-        if (result == PCRE2_ERROR_NOMATCH) break;
-        if (result < 0) return false;  // a limit or another engine failure
-        const PCRE2_SIZE* vector = pcre2_get_ovector_pointer(data.get());
-        const std::uint32_t pairs = pcre2_get_ovector_count(data.get());
-        if (found->offsets.size() + found->stride() > kMaxStoredOffsets) return false;
-        for (std::uint32_t i = 0; i <= found->groups; ++i) {
-            const bool set = i < pairs && vector[2 * i] != PCRE2_UNSET;
-            found->offsets.push_back(set ? static_cast<std::uint32_t>(vector[2 * i]) : kUnset);
-            found->offsets.push_back(set ? static_cast<std::uint32_t>(vector[2 * i + 1]) : kUnset);
-        }
-        if (!fresh->global) break;
-        // After an empty match the next search starts one unit further.
-        position = vector[1] == vector[0] ? vector[1] + 1 : vector[1];
-        if (position < units.size() && position > 0 && (units[position] & 0xFC00) == 0xDC00 &&
-            (units[position - 1] & 0xFC00) == 0xD800) {
-            ++position;  // never inside a surrogate pair, which PCRE2_UTF forbids
-        }
+    std::optional<std::vector<std::uint32_t>> starts;
+    if (literalLength != std::u16string_view::npos) {
+        starts = subject->candidates(std::u16string_view(fresh->pattern).substr(0, literalLength));
     }
+    std::shared_ptr<const Matches> found =
+        starts ? searchCandidates(*fresh, literalLength, *starts) : searchEverywhere(*fresh);
+    if (!found) return false;
     matches = std::move(found);
     return true;
+}
+
+// Every match of the pattern starts at one of the candidate starts, |literal|
+// units before a boundary. A candidate where the literal is there as the engine
+// would match it needs only the rest of the pattern, compiled once for all
+// searches, matched right after the literal; the groups are the same, as the
+// literal has none. Where only the engine can tell (letters whose case has
+// look-alikes), the whole pattern is tried at the candidate.
+std::shared_ptr<const RegexMatcher::Matches> RegexMatcher::searchCandidates(
+    const Engine& fresh, std::size_t literalLength, const std::vector<std::uint32_t>& starts) const {
+    const std::u16string_view pattern(fresh.pattern);
+    const std::u16string_view literal = pattern.substr(0, literalLength);
+    const std::shared_ptr<const CompiledPattern> rest =
+        sharedPattern(pattern.substr(literalLength), fresh.ignoreCase, fresh.multiline);
+    if (!rest->code) return nullptr;  // the literal cannot make a pattern valid or invalid
+    const std::u16string_view units = subject->units();
+    if (units.size() >= kUnset) return nullptr;
+    SearchState state(rest->code.get(), units.size());
+    if (!state.ready()) return nullptr;
+    const bool literalDecides =
+        std::all_of(literal.begin(), literal.end(), [&](char16_t unit) { return foldIsExact(unit, fresh.ignoreCase); });
+    // Compiled when first needed, for a few candidates only: not worth JIT-compiling.
+    CompiledPattern whole;
+    const CancelToken* cancel = CancelToken::current();
+    const auto deadline = std::chrono::steady_clock::now() + kSearchBudget;
+    const auto* subjectUnits = reinterpret_cast<PCRE2_SPTR>(units.data());
+
+    auto found = std::make_shared<Matches>();
+    found->groups = rest->groups;
+    std::size_t position = 0;
+    std::size_t tried = 0;
+    for (const std::uint32_t start : starts) {
+        if (start < position) continue;
+        if (cancel && cancel->cancelled()) return nullptr;
+        if (++tried % kClockEvery == 0 && std::chrono::steady_clock::now() > deadline) return nullptr;
+        const Verdict verdict =
+            literalDecides ? Verdict::equal : compareLiteral(literal, units, start, fresh.ignoreCase);
+        if (verdict == Verdict::differs) continue;
+        int result = 0;
+        if (verdict == Verdict::equal) {
+            result = pcre2_match(rest->code.get(), subjectUnits, units.size(), start + literalLength,
+                                 PCRE2_ANCHORED | PCRE2_NO_UTF_CHECK, state.data.get(), state.context.get());
+        } else {
+            if (!whole.code) whole = compilePattern(pattern, fresh.ignoreCase, fresh.multiline, /*jit=*/false);
+            if (!whole.code) return nullptr;
+            result = pcre2_match(whole.code.get(), subjectUnits, units.size(), start,
+                                 PCRE2_ANCHORED | PCRE2_NO_UTF_CHECK, state.data.get(), state.context.get());
+        }
+        if (result == PCRE2_ERROR_NOMATCH) continue;
+        if (result < 0) return nullptr;  // a limit or another engine failure
+        const PCRE2_SIZE* vector = pcre2_get_ovector_pointer(state.data.get());
+        if (!found->add(vector, pcre2_get_ovector_count(state.data.get()), start)) return nullptr;
+        if (!fresh.global) break;
+        position = resumeAfter(units, start, vector[1]);
+    }
+    return found;
+}
+
+std::shared_ptr<const RegexMatcher::Matches> RegexMatcher::searchEverywhere(const Engine& fresh) const {
+    const std::u16string_view units = subject->units();
+    // A scan of the whole subject is worth JIT-compiling for, and JIT code runs a
+    // backtracking pattern to its limit many times faster than the interpreter.
+    const CompiledPattern compiled = compilePattern(fresh.pattern, fresh.ignoreCase, fresh.multiline, /*jit=*/true);
+    if (!compiled.code || units.size() >= kUnset) return nullptr;
+    SearchState state(compiled.code.get(), units.size());
+    if (!state.ready()) return nullptr;
+
+    WindowedSearch search(compiled.code.get(), units, state.data.get(), state.context.get());
+    auto found = std::make_shared<Matches>();
+    found->groups = compiled.groups;
+    std::size_t position = 0;
+    while (position <= units.size()) {
+        const int result = search.matchFrom(position);
+        if (result == PCRE2_ERROR_NOMATCH) break;
+        if (result < 0) return nullptr;  // a limit or another engine failure
+        const PCRE2_SIZE* vector = pcre2_get_ovector_pointer(state.data.get());
+        if (!found->add(vector, pcre2_get_ovector_count(state.data.get()), vector[0])) return nullptr;
+        if (!fresh.global) break;
+        position = resumeAfter(units, vector[0], vector[1]);
+    }
+    return found;
 }
 
 Text RegexMatcher::pattern() const { return engine ? unitsToSystem(engine->pattern) : Text(); }
@@ -318,7 +442,7 @@ std::int32_t RegexMatcher::matchCount() const { return matches ? matches->count(
 Text RegexMatcher::matchText(std::int32_t matchIndex) const {
     const std::uint32_t* match = matches ? matches->match(matchIndex) : nullptr;
     if (!match) return {};
-    return wideBytesToGbk(unitsToBytes(std::u16string_view(subject->units()).substr(match[0], match[1] - match[0])));
+    return utf16ToGbk(std::u16string_view(subject->units()).substr(match[0], match[1] - match[0]));
 }
 
 Text RegexMatcher::subMatchText(std::int32_t matchIndex, std::int32_t groupIndex) const {

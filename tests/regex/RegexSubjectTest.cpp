@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -101,10 +103,11 @@ std::vector<Text> everything(const RegexMatcher& matcher) {
 // anchor, valid or not, found or not.
 TEST(RegexSubject, IndexedSearchGivesThePlainMatches) {
     int indexedMatches = 0;
-    for (unsigned seed = 1; seed <= 60; ++seed) {
+    for (unsigned seed = 1; seed <= 66; ++seed) {
         Generator generate(seed);
         std::vector<Text> cells;
-        const Text table = generate.table(1 + generate.below(12), cells);
+        // Small tables, and a few large enough for the index to sort its boundaries.
+        const Text table = generate.table(seed > 60 ? 300 : 1 + generate.below(12), cells);
         const auto indexed = std::make_shared<const RegexSubject>(table, boundary());
         for (int a = 0; a < 40; ++a) {
             const Text pattern = generate.anchor(cells) + Text(kSuffix);
@@ -123,37 +126,54 @@ TEST(RegexSubject, IndexedSearchGivesThePlainMatches) {
 }
 
 TEST(RegexSubject, CandidatesAreWindowsBeforeBoundaries) {
+    using Starts = std::vector<std::uint32_t>;
     const RegexSubject subject("xAb|y ab|ab", u"|");
-    bool usable = false;
-    EXPECT_EQ(subject.nextCandidate(u"ab", 0, usable), 1u);
-    EXPECT_TRUE(usable);
-    EXPECT_EQ(subject.nextCandidate(u"AB", 2, usable), 6u);
-    EXPECT_EQ(subject.nextCandidate(u"ab", 7, usable), RegexSubject::npos);
-    EXPECT_EQ(subject.nextCandidate(u"", 0, usable), 3u);
-    const RegexSubject unindexed("ab|", u"");
-    EXPECT_EQ(unindexed.nextCandidate(u"ab", 0, usable), RegexSubject::npos);
-    EXPECT_FALSE(usable);
+    EXPECT_EQ(subject.candidates(u"ab"), Starts({1, 6}));
+    EXPECT_EQ(subject.candidates(u"AB"), Starts({1, 6}));
+    EXPECT_EQ(subject.candidates(u"xab"), Starts({0}));
+    EXPECT_EQ(subject.candidates(u"b"), Starts({2, 7}));
+    EXPECT_EQ(subject.candidates(u"zab"), Starts());
+    EXPECT_EQ(subject.candidates(u"xAb|y ab"), Starts({0}));  // across a boundary
+    EXPECT_EQ(subject.candidates(u"wxab"), Starts());         // reaching back before the start
+    EXPECT_EQ(subject.candidates(u""), Starts({3, 8}));
+    EXPECT_EQ(RegexSubject("ab|", u"").candidates(u"ab"), std::nullopt);
 }
 
-// Past its work budget the index stops answering for new lengths; searches then
-// run plainly and still find every match.
-TEST(RegexSubject, GivesUpOnTooManyLengthsAndSearchesPlainly) {
+// Numbers that are tails of one another (1, 11, 111, ...) give every length its
+// own set of candidates; the index answers all of them, exactly, in order.
+TEST(RegexSubject, AnswersLiteralsOfEveryLength) {
     Text text;
-    for (int i = 0; i < 100; ++i) text += Text(400, 'a') + ";";
-    const auto subject = std::make_shared<const RegexSubject>(text, u";");
-    bool usable = true;
-    for (std::size_t length = 300; length < 399 && usable; ++length) {
-        subject->nextCandidate(std::u16string(length, u'a'), 0, usable);
+    for (int n = 1; n <= 300; ++n) text += "<" + Text(std::size_t(n), '1') + ";";
+    const RegexSubject subject(text, u";");
+    std::vector<std::uint32_t> ends;  // where each ';' is
+    for (std::size_t at = text.find(';'); at != Text::npos; at = text.find(';', at + 1)) ends.push_back(at);
+    for (std::size_t length : {1u, 2u, 17u, 150u, 299u, 300u, 301u}) {
+        SCOPED_TRACE(length);
+        std::vector<std::uint32_t> expected;
+        for (std::size_t n = length; n <= 300; ++n) expected.push_back(ends[n - 1] - std::uint32_t(length));
+        EXPECT_EQ(subject.candidates(std::u16string(length, u'1')), expected);
     }
-    EXPECT_FALSE(usable);
-    const Text pattern = Text(399, 'A') + ";";
-    subject->nextCandidate(std::u16string(399, u'a'), 0, usable);
-    EXPECT_FALSE(usable);
+}
+
+// Past its work budget the index stops answering; searches then run plainly and
+// still find every match.
+TEST(RegexSubject, GivesUpOnTooMuchWorkAndSearchesPlainly) {
+    // Every boundary "xy" follows the same text as far back as the subject goes,
+    // and the literal spells that text with the boundary in other case: telling the
+    // boundaries apart costs a sort of all of them per unit of the literal.
+    Text text;
+    for (int i = 0; i < 20000; ++i) text += "axy";
+    const auto subject = std::make_shared<const RegexSubject>(text, u"xy");
+    Text literal;
+    for (int i = 0; i < 30; ++i) literal += "aXY";
+    literal += "a";
+    EXPECT_EQ(subject->candidates(std::u16string(literal.begin(), literal.end())), std::nullopt);
+    EXPECT_EQ(subject->candidates(u"a"), std::nullopt);
     RegexMatcher fast;
     RegexMatcher plain;
-    ASSERT_TRUE(fast.compile(pattern, subject));
-    ASSERT_TRUE(plain.compile(pattern, text));
-    EXPECT_EQ(fast.matchCount(), 100);
+    ASSERT_TRUE(fast.compile(literal + "xy", subject));
+    ASSERT_TRUE(plain.compile(literal + "xy", text));
+    EXPECT_EQ(fast.matchCount(), 20000 / 31);  // 31 "axy" a match
     EXPECT_EQ(everything(fast), everything(plain));
 }
 

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "regex/RegexSubject.h"
 #include "text/Text.h"
@@ -76,6 +77,13 @@ class RegexMatcher {
   private:
     struct Engine;
     struct Matches;
+
+    // The matches of engine over subject, or null when the search failed: only at
+    // the candidate starts an indexed subject gave for the pattern's literal of
+    // literalLength units, or at every position.
+    std::shared_ptr<const Matches> searchCandidates(const Engine& fresh, std::size_t literalLength,
+                                                    const std::vector<std::uint32_t>& starts) const;
+    std::shared_ptr<const Matches> searchEverywhere(const Engine& fresh) const;
 
     std::shared_ptr<const Engine> engine;
     std::shared_ptr<const Matches> matches;

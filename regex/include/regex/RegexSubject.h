@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "text/Text.h"
 
@@ -12,10 +15,10 @@
 // With a boundary text the subject also keeps an index of where the boundary
 // occurs. A pattern that is a literal immediately followed by the boundary (and
 // then anything without alternation) can only match where the literal ends right
-// before a boundary; a search over an indexed subject starts only at such places
-// and so yields exactly the matches of a plain search, without scanning the whole
-// subject each time. The index is built lazily; a subject may be shared read-only
-// between the matchers of one thread.
+// before a boundary; a search over an indexed subject tries only those places and
+// so yields exactly the matches of a plain search, without scanning the whole
+// subject each time. The index is built lazily, under a lock: a subject may be
+// shared read-only between matchers, also on different threads.
 class RegexSubject {
   public:
     explicit RegexSubject(std::string_view gbk, std::u16string_view boundary = {});
@@ -26,14 +29,13 @@ class RegexSubject {
     const std::u16string& units() const noexcept { return units_; }
     const std::u16string& boundary() const noexcept { return boundary_; }
 
-    // Smallest start >= from of a window of literal.size() units that ends right
-    // before a boundary and may equal the literal ignoring case (a superset of the
-    // places where it does); npos when there is none, also when the index gave up.
-    // Sets usable to false when the index cannot answer for this length (too much
-    // work), in which case the caller searches plainly.
-    std::size_t nextCandidate(std::u16string_view literal, std::size_t from, bool& usable) const;
-
-    static constexpr std::size_t npos = std::u16string::npos;
+    // The starts, ascending, of the windows of literal.size() units that end right
+    // before a boundary and equal the literal under a case folding coarser than
+    // the engine's (so a superset of the places where the literal matches, with or
+    // without case). No start lies inside a surrogate pair. nullopt when the
+    // subject has no boundary or the index gave up (too much work for this
+    // subject); the caller then searches plainly.
+    std::optional<std::vector<std::uint32_t>> candidates(std::u16string_view literal) const;
 
   private:
     struct Index;
