@@ -30,10 +30,10 @@ struct Parsed {
     std::vector<std::string> log;
 };
 
-Parsed parse(const Text& table, TableSearch search) {
+Parsed parse(const Text& table, const ParseOptions& options) {
     releaseGlobals();
     RecordingToolkit toolkit;
-    const int count = parseResultRows(toolkit, table, search);
+    const int count = parseResultRows(toolkit, table, options);
     return {count, toolkit.rows(), toolkit.messages(), toolkit.log()};
 }
 
@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check(compiled, "the row pattern compiles over any table");
     const int rowsInTable = stageOne.matchCount();
 
-    const Parsed indexed = parse(table, TableSearch::indexed);
+    // The fast parse: indexed searches, each anchor's result reused.
+    const Parsed indexed = parse(table, {TableSearch::indexed, StageCache::reuse});
     fuzz::check(indexed.count == rowsInTable, "parseResultRows counts the stage-1 matches");
     fuzz::check(static_cast<int>(indexed.rows.size()) == rowsInTable, "one list row per stage-1 match");
     fuzz::check(std::all_of(indexed.messages.begin(), indexed.messages.end(), isParserMessage),
@@ -63,9 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const Text& cell : cells) fuzz::check(!fuzz::hasZeroByte(cell), "a cell has no zero byte");
     }
 
-    const Parsed plain = parse(table, TableSearch::plain);
+    // The reference: every search run plainly, again for every anchor.
+    const Parsed plain = parse(table, {TableSearch::plain, StageCache::search});
     fuzz::check(plain.count == indexed.count && plain.rows == indexed.rows && plain.messages == indexed.messages,
-                "the indexed search fills the list as the plain search does");
-    fuzz::check(plain.log == indexed.log, "the indexed search drives the toolkit as the plain search does");
+                "the fast parse fills the list as the plain one does");
+    fuzz::check(plain.log == indexed.log, "the fast parse drives the toolkit as the plain one does");
     return 0;
 }

@@ -2,6 +2,9 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "Globals.h"
 #include "regex/RegexMatcher.h"
@@ -27,76 +30,152 @@ std::u16string cellBoundary() {
     return std::u16string(literal.begin(), literal.end());
 }
 
-struct ParseRun {
-    Toolkit& toolkit;
-    // The table converted once for all stages, indexed at the cell boundaries
-    // unless the plain search was asked for.
-    std::shared_ptr<const RegexSubject> subject;
-};
-
-ParseRun makeRun(Toolkit& toolkit, const Text& subject, TableSearch search) {
-    return {toolkit, std::make_shared<const RegexSubject>(
-                         subject, search == TableSearch::indexed ? cellBoundary() : std::u16string())};
-}
-
 bool runCancelled() {
     const CancelToken* run = CancelToken::current();
     return run && run->cancelled();
 }
 
-// Compiles an anchored pattern; on failure or no match shows the stage's message
-// and returns false.
-bool compileAnchored(RegexMatcher& matcher, const ParseRun& run, const Text& anchor) {
-    if (!matcher.compile(concatText(anchor, nextCellSuffix), run.subject, kCaseSensitive, kMultiline, kGlobal,
-                         kQuoteMarker)) {
+// What a stage finds for one anchor: whether its pattern compiled, and group 1
+// of each match.
+struct StageResult {
+    bool compiled = false;
+    std::vector<Text> cells;
+};
+
+// Stages 2 and 3 compile the same kind of pattern, the anchor before
+// nextCellSuffix, with the same settings over the same table, so within one parse
+// an anchor's result is the same whichever stage asks and however often. The first
+// search for an anchor is kept and later ones read it; the outcome is the same as
+// searching again, without the repeated work (which makes a table with empty
+// number cells, or numbers that are tails of one another, cost a search per match).
+class StageResults {
+  public:
+    StageResults(std::shared_ptr<const RegexSubject> subject, StageCache cache)
+        : subject_(std::move(subject)), cache_(cache) {}
+
+    std::shared_ptr<const StageResult> forAnchor(const Text& anchor) {
+        if (cache_ == StageCache::reuse) {
+            const auto found = results_.find(anchor);
+            if (found != results_.end()) return found->second;
+        }
+        auto result = std::make_shared<StageResult>();
+        {
+            RegexMatcher matcher;
+            result->compiled = matcher.compile(concatText(anchor, nextCellSuffix), subject_, kCaseSensitive, kMultiline,
+                                               kGlobal, kQuoteMarker);
+            const int count = matcher.matchCount();
+            result->cells.reserve(static_cast<std::size_t>(count));
+            for (int i = 1; i <= count; ++i) result->cells.push_back(matcher.subMatchText(i, 1));
+        }
+        // A search cut short by a cancel says nothing about the table. Most anchors
+        // of an ordinary table occur once; a result is kept when its anchor comes
+        // a second time.
+        if (cache_ == StageCache::reuse && !runCancelled() && seenBefore(anchor)) keep(anchor, result);
+        return result;
+    }
+
+  private:
+    // The results kept are bounded; past the bound the oldest go (all of them at
+    // once: a table with that many distinct anchors rarely repeats one soon).
+    static constexpr std::size_t kKeptBytes = 16u << 20;
+
+    // Whether an anchor with the same hash was searched before in this parse (one
+    // that only shares the hash makes a result kept early, nothing worse).
+    bool seenBefore(const Text& anchor) {
+        const std::size_t bit = std::hash<Text>{}(anchor) % kSeenBits;
+        const bool seen = seen_[bit];
+        seen_[bit] = true;
+        return seen;
+    }
+
+    void keep(const Text& anchor, const std::shared_ptr<const StageResult>& result) {
+        std::size_t bytes = sizeof(StageResult) + 2 * sizeof(Text) + anchor.size() + 64;
+        for (const Text& cell : result->cells) bytes += sizeof(Text) + cell.size();
+        if (bytes_ + bytes > kKeptBytes) {
+            results_.clear();
+            bytes_ = 0;
+        }
+        results_.emplace(anchor, result);
+        bytes_ += bytes;
+    }
+
+    std::shared_ptr<const RegexSubject> subject_;
+    StageCache cache_;
+    std::unordered_map<Text, std::shared_ptr<const StageResult>> results_;
+    std::size_t bytes_ = 0;
+    static constexpr std::size_t kSeenBits = std::size_t{1} << 20;
+    std::vector<bool> seen_ = std::vector<bool>(kSeenBits);
+};
+
+struct ParseRun {
+    Toolkit& toolkit;
+    // The table converted once for all stages, indexed at the cell boundaries
+    // unless the plain search was asked for.
+    std::shared_ptr<const RegexSubject> subject;
+    StageResults stageResults;
+    // The class a run writes into column 3. Only a run that has been superseded can
+    // see it change, and such a run's writes are dropped.
+    Text classNumber;
+};
+
+ParseRun makeRun(Toolkit& toolkit, const Text& subject, const ParseOptions& options) {
+    auto converted = std::make_shared<const RegexSubject>(
+        subject, options.search == TableSearch::indexed ? cellBoundary() : std::u16string());
+    StageResults results(converted, options.cache);
+    return {toolkit, std::move(converted), std::move(results), loadGlobal(Global::classNumber)};
+}
+
+// Shows the stage's message when its anchored pattern failed to compile or found
+// nothing; true when there are matches to write.
+bool anchoredMatched(const ParseRun& run, const StageResult& result) {
+    if (!result.compiled) {
         run.toolkit.showMessage(Text(kRegexFailedMessage));
         return false;
     }
-    if (matcher.matchCount() == 0) {
+    if (result.cells.empty()) {
         run.toolkit.showMessage(Text(kMatchFailedMessage));
         return false;
     }
     return true;
 }
 
-int fillApplicantCellsFor(const ParseRun& run, const Text& rowName) {
-    RegexMatcher matcher;
-    if (!compileAnchored(matcher, run, rowName)) return 0;
+int fillApplicantCellsFor(ParseRun& run, const Text& rowName) {
+    const std::shared_ptr<const StageResult> result = run.stageResults.forAnchor(rowName);
+    if (!anchoredMatched(run, *result)) return 0;
     Toolkit& toolkit = run.toolkit;
-    const int count = matcher.matchCount();
-    for (int i = 1; i <= count && !runCancelled(); ++i) {
+    for (const Text& applicant : result->cells) {
+        if (runCancelled()) break;
         // A temporary row after the last real one takes the focus while the
         // applicant goes into the real one.
         const int n = toolkit.appendRow();
         toolkit.setCurrentRow(n);
-        toolkit.setCell(n - 1, 2, matcher.subMatchText(i, 1));
+        toolkit.setCell(n - 1, 2, applicant);
         toolkit.deleteRow(n);
-        toolkit.setCell(n - 1, 3, loadGlobal(Global::classNumber));
+        toolkit.setCell(n - 1, 3, run.classNumber);
     }
-    return count;
+    return static_cast<int>(result->cells.size());
 }
 
-int fillNameCellsFor(const ParseRun& run, const Text& rowNumber) {
-    RegexMatcher matcher;
-    if (!compileAnchored(matcher, run, rowNumber)) return 0;
+int fillNameCellsFor(ParseRun& run, const Text& rowNumber) {
+    const std::shared_ptr<const StageResult> result = run.stageResults.forAnchor(rowNumber);
+    if (!anchoredMatched(run, *result)) return 0;
     Toolkit& toolkit = run.toolkit;
-    const int count = matcher.matchCount();
-    for (int i = 1; i <= count && !runCancelled(); ++i) {
+    for (const Text& name : result->cells) {
+        if (runCancelled()) break;
         // Appending and deleting at once finds the index of the last row.
         const int n = toolkit.appendRow();
         toolkit.deleteRow(n);
-        toolkit.setCell(n - 1, 1, matcher.subMatchText(i, 1));
-        const Text name = matcher.subMatchText(i, 1);
+        toolkit.setCell(n - 1, 1, name);
         storeGlobal(Global::rowName, name);
         fillApplicantCellsFor(run, name);
     }
-    return count;
+    return static_cast<int>(result->cells.size());
 }
 
 }  // namespace
 
-int parseResultRows(Toolkit& toolkit, const Text& subject, TableSearch search) {
-    const ParseRun run = makeRun(toolkit, subject, search);
+int parseResultRows(Toolkit& toolkit, const Text& subject, const ParseOptions& options) {
+    ParseRun run = makeRun(toolkit, subject, options);
     RegexMatcher matcher;
     if (!matcher.compile(rowPattern, run.subject, kCaseSensitive, kMultiline, kGlobal, kQuoteMarker)) {
         toolkit.showMessage(Text(kRegexFailedMessage));
@@ -112,8 +191,8 @@ int parseResultRows(Toolkit& toolkit, const Text& subject, TableSearch search) {
     for (int i = 1; i <= count && !runCancelled(); ++i) {
         const int row = toolkit.appendRow();
         toolkit.setCurrentRow(row);
-        toolkit.setCell(row, 0, matcher.subMatchText(i, 1));
         const Text number = matcher.subMatchText(i, 1);
+        toolkit.setCell(row, 0, number);
         storeGlobal(Global::rowNumber, number);
         fillNameCellsFor(run, number);
     }
@@ -121,9 +200,11 @@ int parseResultRows(Toolkit& toolkit, const Text& subject, TableSearch search) {
 }
 
 int fillNameCells(Toolkit& toolkit, const Text& subject) {
-    return fillNameCellsFor(makeRun(toolkit, subject, TableSearch::indexed), loadGlobal(Global::rowNumber));
+    ParseRun run = makeRun(toolkit, subject, {});
+    return fillNameCellsFor(run, loadGlobal(Global::rowNumber));
 }
 
 int fillApplicantCells(Toolkit& toolkit, const Text& subject) {
-    return fillApplicantCellsFor(makeRun(toolkit, subject, TableSearch::indexed), loadGlobal(Global::rowName));
+    ParseRun run = makeRun(toolkit, subject, {});
+    return fillApplicantCellsFor(run, loadGlobal(Global::rowName));
 }

@@ -184,14 +184,17 @@ TEST_F(ResultParserTest, BadInputEndsWithRowsOrMessages) {
     }
 }
 
-// The indexed search is a shortcut: over generated tables and anchors (case
-// variants, tails, empty cells, Chinese, syntax) it must drive the list exactly
-// as the plain search does.
-TEST_F(ResultParserTest, IndexedParseEqualsPlainParse) {
+// The indexed search and the reuse of each anchor's result are shortcuts: over
+// generated tables and anchors (case variants, tails, empty cells, Chinese,
+// syntax), and over the two shapes that make stages 2 and 3 match many times
+// (empty number cells, numbers that are tails of one another), every way of
+// parsing must drive the list exactly as plain searches repeated for every anchor.
+TEST_F(ResultParserTest, FastParsesEqualThePlainParse) {
     const std::vector<Text> pieces = {"1", "23", "a", "B", "Ab", gbk("商"), gbk("標"), gbk("α"), gbk("Α"),     ".",
                                       "(", ")",  "+", "|", "*",  " ",       "\n",      "<b>",    gbk("#引号"), "\""};
     std::mt19937 random(4);
     auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    std::vector<Text> tables;
     for (int round = 0; round < 40; ++round) {
         std::vector<std::vector<Text>> rows;
         std::vector<Text> seen;
@@ -210,14 +213,53 @@ TEST_F(ResultParserTest, IndexedParseEqualsPlainParse) {
             }
             rows.push_back(cells);
         }
-        const Text table = tableOf(rows);
+        tables.push_back(tableOf(rows));
+    }
+    std::vector<std::vector<Text>> emptyNumbers;
+    std::vector<std::vector<Text>> tails;
+    for (int i = 1; i <= 12; ++i) {
+        const Text n = std::to_string(i);
+        emptyNumbers.push_back({"", "Name " + n, i % 3 ? "Owner" : "Owner " + n, "x"});
+        tails.push_back({Text(std::size_t(i), '1'), i % 4 ? "N" + n : "N", "Owner " + n, "x"});
+    }
+    tables.push_back(tableOf(emptyNumbers));
+    tables.push_back(tableOf(tails));
+
+    const std::vector<std::pair<const char*, ParseOptions>> fast = {
+        {"indexed, reused", {TableSearch::indexed, StageCache::reuse}},
+        {"indexed, searched again", {TableSearch::indexed, StageCache::search}},
+        {"plain, reused", {TableSearch::plain, StageCache::reuse}},
+    };
+    for (const Text& table : tables) {
         SCOPED_TRACE(table);
         RecordingToolkit plain;
-        RecordingToolkit indexed;
-        EXPECT_EQ(parseResultRows(indexed, table, TableSearch::indexed),
-                  parseResultRows(plain, table, TableSearch::plain));
-        EXPECT_EQ(indexed.log(), plain.log());
+        const int count = parseResultRows(plain, table, {TableSearch::plain, StageCache::search});
+        for (const auto& [name, options] : fast) {
+            SCOPED_TRACE(name);
+            RecordingToolkit toolkit;
+            EXPECT_EQ(parseResultRows(toolkit, table, options), count);
+            EXPECT_EQ(toolkit.log(), plain.log());
+        }
     }
+}
+
+// Cancelling during a table whose anchors repeat stops the loops over reused
+// results at once: the toolkit drops only the operations of the pass under way.
+TEST_F(ResultParserTest, CancelStopsARunOfReusedResults) {
+    std::vector<std::vector<Text>> rows;
+    for (int i = 0; i < 50; ++i) rows.push_back({"", "Name " + std::to_string(i), "Owner", "x"});
+    CancelToken token;
+    const CancelScope scope(token);
+    int writes = 0;
+    toolkit.setFocusChangedHook([&] {
+        if (++writes == 200) token.cancel();
+    });
+    parseResultRows(toolkit, tableOf(rows));
+    const std::vector<std::string> log = toolkit.log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "focusChanged");  // nothing after the cancel
+    EXPECT_EQ(toolkit.focusEvents(), 200);
+    EXPECT_LE(toolkit.droppedOperations(), 3);
 }
 
 }  // namespace

@@ -30,15 +30,24 @@ inline constexpr std::string_view kMatchFailedMessage =
     "\xc6\xa5\xc5\xe4\xca\xa7\xb0\xdc\xa3\xac\xc7\xeb\xbc\xec\xbc\xec\xb2\xe9\xd5\xfd\xd4\xf2\xd3\xef\xbe\xe4\xca\xc7"
     "\xb7\xf1\xd3\xd0\xce\xf3\xa3\xac\xca\xfd\xc1\xbf\xa3\xba\x30";
 
-// How stages 2 and 3 search the table. indexed starts each search only where its
+// How stages 2 and 3 search the table. indexed tries each search only where its
 // anchor can end before a cell boundary and gives exactly the rows of plain,
 // which searches the whole table every time.
 enum class TableSearch { indexed, plain };
+// Whether stages 2 and 3 reuse, within one parse, what an earlier search found for
+// the same anchor (reuse) or search again each time (search); the rows, messages
+// and every toolkit operation are the same either way.
+enum class StageCache { reuse, search };
+
+struct ParseOptions {
+    TableSearch search = TableSearch::indexed;
+    StageCache cache = StageCache::reuse;
+};
 
 // Stage 1 over subject (the result table, normally gResultHtml). Returns the
 // number of table rows found, 0 when compile failed or none was found (then the
 // busy indicator is hidden and kNoResultMessage shown).
-int parseResultRows(Toolkit& toolkit, const Text& subject, TableSearch search = TableSearch::indexed);
+int parseResultRows(Toolkit& toolkit, const Text& subject, const ParseOptions& options = {});
 
 // Stage 2 for the anchor in gRowNumber: writes column 1 of the last row for each
 // match (the last match wins) and runs stage 3 for each. Returns the match count.
