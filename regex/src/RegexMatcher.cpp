@@ -378,6 +378,7 @@ std::shared_ptr<const RegexMatcher::Matches> RegexMatcher::searchEverywhere(cons
         if (!fresh.global) break;
         position = resumeAfter(units, vector[0], vector[1]);
     }
+    found->offsets.shrink_to_fit();  // a table's rows are kept while the parse reads them
     return found;
 }
 

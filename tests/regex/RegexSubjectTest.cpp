@@ -5,6 +5,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "regex/RegexMatcher.h"
@@ -153,6 +154,33 @@ TEST(RegexSubject, AnswersLiteralsOfEveryLength) {
         for (std::size_t n = length; n <= 300; ++n) expected.push_back(ends[n - 1] - std::uint32_t(length));
         EXPECT_EQ(subject.candidates(std::u16string(length, u'1')), expected);
     }
+}
+
+// Threads share a subject's index and the compiled cell suffix: searches on two
+// threads at once find what one thread finds alone.
+TEST(RegexSubject, ThreadsShareTheIndexAndTheCompiledSuffix) {
+    Generator generate(7);
+    std::vector<Text> cells;
+    const Text table = generate.table(200, cells);
+    std::vector<Text> patterns;
+    for (int a = 0; a < 200; ++a) patterns.push_back(generate.anchor(cells) + Text(kSuffix));
+    const auto search = [&](const std::shared_ptr<const RegexSubject>& subject) {
+        std::vector<std::vector<Text>> found;
+        for (const Text& pattern : patterns) {
+            RegexMatcher matcher;
+            matcher.compile(pattern, subject, false, false, true, true);
+            found.push_back(everything(matcher));
+        }
+        return found;
+    };
+    const auto alone = search(std::make_shared<const RegexSubject>(table, boundary()));
+    const auto shared = std::make_shared<const RegexSubject>(table, boundary());
+    std::vector<std::vector<Text>> other;
+    std::thread second([&] { other = search(shared); });
+    const auto first = search(shared);
+    second.join();
+    EXPECT_EQ(first, alone);
+    EXPECT_EQ(other, alone);
 }
 
 // Past its work budget the index stops answering; searches then run plainly and
