@@ -9,27 +9,36 @@
 
 namespace text_internal {
 
+// The index of the needle byte to look for first: one of the punctuation bytes
+// that markup has few of, else the first byte.
+std::size_t probeIndex(std::string_view needle) {
+    const std::size_t rare = needle.find_first_of("\"_=#|{}[]!$%^*~@");
+    return rare == std::string_view::npos ? 0 : rare;
+}
+
 std::size_t findAtCharBoundary(std::string_view text, std::string_view needle, std::size_t offset, bool ignoreCase,
                                bool loneFinalByteCompared) {
     if (needle.size() > text.size()) return std::string_view::npos;
     const std::size_t last = text.size() - needle.size();  // last offset with room for the needle
-    const unsigned char first = ignoreCase ? foldAscii(byteAt(needle, 0)) : byteAt(needle, 0);
-    // The byte the needle starts with, in both cases when case is ignored.
+    if (offset > last) return std::string_view::npos;
+    // Occurrences of one needle byte, in both cases when case is ignored, give the
+    // places where the needle may start.
+    const std::size_t probe = probeIndex(needle);
+    const unsigned char first = ignoreCase ? foldAscii(byteAt(needle, probe)) : byteAt(needle, probe);
     const unsigned char other =
         ignoreCase && first >= 'a' && first <= 'z' ? static_cast<unsigned char>(first - 0x20) : first;
     const auto next = [&text](unsigned char byte, std::size_t from) {
         const void* found = std::memchr(text.data() + from, byte, text.size() - from);
         return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) : text.size();
     };
-    if (offset > last) return std::string_view::npos;
     // cursor is a character boundary; every boundary before it has been ruled out.
     std::size_t cursor = offset;
-    std::size_t nextFirst = next(first, offset);
-    std::size_t nextOther = other == first ? nextFirst : next(other, offset);
+    std::size_t nextFirst = next(first, offset + probe);
+    std::size_t nextOther = other == first ? nextFirst : next(other, offset + probe);
     while (cursor <= last) {
-        if (nextFirst < cursor) nextFirst = next(first, cursor);
-        if (nextOther < cursor) nextOther = other == first ? nextFirst : next(other, cursor);
-        const std::size_t at = std::min(nextFirst, nextOther);
+        if (nextFirst < cursor + probe) nextFirst = next(first, cursor + probe);
+        if (nextOther < cursor + probe) nextOther = other == first ? nextFirst : next(other, cursor + probe);
+        const std::size_t at = std::min(nextFirst, nextOther) - probe;
         if (at > last) return std::string_view::npos;
         // Bytes of 0x80 and above pair up from the last byte below 0x80 (or from the
         // cursor): at starts a character when an even number of them precede it.
