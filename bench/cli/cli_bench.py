@@ -9,7 +9,10 @@ slows both alike; each figure is the median of the runs with its range, and the
 ratio is CLI / anchor. The added cost per row is the slope between two sizes.
 Peak memory (max RSS) is measured once per command with /usr/bin/time.
 
-    bench/cli/cli_bench.py [--build build] [--runs 15]
+    bench/cli/cli_bench.py [--build build] [--runs 15] [--sizes-only]
+
+--sizes-only leaves out the two tables whose anchors repeat (for a build that
+takes minutes over them).
 """
 import argparse
 import http.server
@@ -100,6 +103,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('--build', default=os.path.join(HERE, '..', '..', 'build'))
     parser.add_argument('--runs', type=int, default=15)
+    parser.add_argument('--sizes-only', action='store_true')
     args = parser.parse_args()
     cli = os.path.join(args.build, 'cli', 'trademark-query')
     with tempfile.NamedTemporaryFile('w', suffix='.tsv') as data:
@@ -121,7 +125,7 @@ def main():
                 per_row = [(medians[b][i] - medians[a][i]) / (b - a) * 1e6 for i in (0, 1)]
                 print(f'added cost per row {a}..{b}: CLI {per_row[0]:.2f} us, anchor {per_row[1]:.2f} us')
             fixture_host = f'127.0.0.1:{fixture.server_address[1]}'
-            for kind, (label, _) in PATHOLOGICAL.items():
+            for kind, (label, _) in ({} if args.sizes_only else PATHOLOGICAL).items():
                 pair = commands(cli, fixture_host, kind, 'x')
                 show(label, measure(pair, max(3, args.runs // 5)), [peak_kib(c) for c in pair])
         finally:

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -510,15 +511,22 @@ Text gbkToUtf8(std::string_view gbk) {
 Text utf8ToGbk(std::string_view utf8) {
     utf8 = untilZero(utf8);
     const GbkTables& tables = gbkTables();
-    Text gbk;
-    Output<char> out{gbk};
-    out.reserve(utf8.size());  // GBK never takes more bytes than UTF-8 for a character both have
+    // A character takes no more bytes in GBK than in UTF-8, and what GBK lacks or what
+    // is malformed becomes one "?" per character or malformed part, so the result
+    // fits in as many bytes as the input: it is written in place and cut to size.
+    Text gbk(utf8.size(), '\0');
+    std::size_t written = 0;
+    const auto put = [&gbk, &written](std::string_view bytes) {
+        if (written + bytes.size() > gbk.size()) gbk.resize(std::max(written + bytes.size(), 2 * gbk.size()));
+        std::memcpy(gbk.data() + written, bytes.data(), bytes.size());
+        written += bytes.size();
+    };
     std::size_t pos = 0;
     while (pos < utf8.size()) {
         const auto byte = static_cast<unsigned char>(utf8[pos]);
         if (byte < 0x80 && tables.asciiIdentity) {
             const std::size_t run = asciiRun(utf8.substr(pos));
-            out.append(utf8.substr(pos, run));
+            put(utf8.substr(pos, run));
             pos += run;
             continue;
         }
@@ -526,21 +534,26 @@ Text utf8ToGbk(std::string_view utf8) {
             byte < 0x80 ? std::pair<char16_t, std::size_t>{byte, 1} : wellFormedBmpSequence(utf8, pos);
         const std::uint16_t code = length ? tables.fromBmp[unit] : 0;
         if (code >= 0x100) {
-            out.put(static_cast<char>(code >> 8));
-            out.put(static_cast<char>(code & 0xFF));
+            const char pair[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+            put({pair, 2});
             pos += length;
         } else if (code != 0) {
-            out.put(static_cast<char>(code));
+            const char single = static_cast<char>(code);
+            put({&single, 1});
             pos += length;
         } else {
             // ICU reads up to and including the next byte below 0x80, which ends any sequence.
             std::size_t end = pos + 1;
             while (end < utf8.size() && static_cast<unsigned char>(utf8[end]) >= 0x80) ++end;
             end = std::min(end + 1, utf8.size());
+            Text decided;
+            Output<char> out{decided};
             encodeGbk(utf8ToUtf16(utf8.substr(pos, end - pos)), out);
+            put(decided);
             pos = end;
         }
     }
+    gbk.resize(written);
     return gbk;
 }
 
