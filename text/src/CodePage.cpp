@@ -208,6 +208,11 @@ GbkTables buildGbkTables() {
 // Length of the run of bytes below 0x80 at the start of bytes.
 std::size_t asciiRun(std::string_view bytes) {
     std::size_t length = 0;
+    // Eight bytes at a time while none of them has its high bit set.
+    for (std::uint64_t word = 0; length + 8 <= bytes.size(); length += 8) {
+        std::memcpy(&word, bytes.data() + length, 8);
+        if (word & 0x8080808080808080ull) break;
+    }
     while (length < bytes.size() && static_cast<unsigned char>(bytes[length]) < 0x80) ++length;
     return length;
 }
