@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <mutex>
 #include <utility>
 
@@ -17,6 +18,37 @@ constexpr std::size_t kDirectRange = 16;
 // eight, so that the first level alone, read from one array, mostly tells a
 // table's cells apart.
 constexpr std::size_t kLevelUnits = 8;
+
+// The index of the boundary unit the scan looks for, one that no other unit folds
+// like: a control character if the boundary has one (rare in text), else the first
+// such unit; npos when every unit has look-alikes.
+std::size_t probeIndex(std::u16string_view boundary) {
+    std::size_t alone = std::u16string_view::npos;
+    for (std::size_t k = 0; k < boundary.size(); ++k) {
+        const char16_t unit = boundary[k];
+        if (unit < 0x20 && unit != u'\n') return k;
+        const bool foldsAlone = unit < 0x80 ? coarseFold(unit) == unit && coarseFold(unit ^ 0x20) != unit
+                                            : coarseFold(unit) == unit && unit != 0xFFFF;
+        if (alone == std::u16string_view::npos && foldsAlone) alone = k;
+    }
+    return alone;
+}
+
+// The first index from on where units holds unit, or units.size(); four units a
+// step while none of them is it.
+std::size_t nextUnit(std::u16string_view units, char16_t unit, std::size_t from) {
+    constexpr std::uint64_t kOnes = 0x0001000100010001ull;
+    constexpr std::uint64_t kHighs = 0x8000800080008000ull;
+    const std::uint64_t spread = kOnes * unit;
+    std::size_t at = from;
+    for (std::uint64_t word = 0; at + 4 <= units.size(); at += 4) {
+        std::memcpy(&word, units.data() + at, 8);
+        const std::uint64_t differ = word ^ spread;  // a zero lane where the unit is
+        if (((differ - kOnes) & ~differ & kHighs) != 0) break;
+    }
+    while (at < units.size() && units[at] != unit) ++at;
+    return at;
+}
 
 // A level's key: its units folded, the one nearest the boundary first.
 using LevelKey = std::pair<std::uint64_t, std::uint64_t>;
@@ -80,7 +112,15 @@ std::optional<std::vector<std::uint32_t>> RegexSubject::candidates(std::u16strin
     if (!index.scanned) {
         std::u16string foldedBoundary;
         for (const char16_t unit : boundary_) foldedBoundary += coarseFold(unit);
-        for (std::size_t at = 0; at + boundary_.size() <= size; ++at) {
+        // The places to compare at are found by one boundary unit that no other unit
+        // folds like: a control character if there is one (rare in text), else a
+        // non-letter.
+        const std::size_t probe = probeIndex(boundary_);
+        const bool probed = probe != std::u16string_view::npos;
+        for (std::size_t hit = probed ? probe : 0; hit < size; ++hit) {
+            if (probed && (hit = nextUnit(units_, boundary_[probe], hit)) >= size) break;
+            const std::size_t at = probed ? hit - probe : hit;
+            if (at + boundary_.size() > size) break;
             if (at > 0 && isLowSurrogate(units_[at]) && isHighSurrogate(units_[at - 1])) continue;
             std::size_t k = 0;
             while (k < boundary_.size() && coarseFold(units_[at + k]) == foldedBoundary[k]) ++k;
