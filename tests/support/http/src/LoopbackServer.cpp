@@ -4,6 +4,9 @@
 #include <stdexcept>
 
 LoopbackServer::LoopbackServer() {
+    // One request per connection: clients keep connections open for reuse, and
+    // stopping the server would wait out its keep-alive time-out on each.
+    server_.set_keep_alive_max_count(1);
     port_ = server_.bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("cannot listen on loopback");
 }

@@ -119,12 +119,16 @@ std::optional<std::string> RawRequest::header(std::string_view name) const {
     return std::nullopt;
 }
 
-RawReply RawReply::http(std::string_view status, const std::vector<std::string>& headerLines, std::string_view body) {
+RawReply RawReply::http(std::string_view status, const std::vector<std::string>& headerLines, std::string_view body,
+                        Then then) {
     RawReply reply;
     reply.bytes = "HTTP/1.1 " + std::string(status) + "\r\n";
     for (const std::string& line : headerLines) reply.bytes += line + "\r\n";
-    reply.bytes += "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
+    reply.bytes += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    if (then != Then::KeepOpen) reply.bytes += "Connection: close\r\n";
+    reply.bytes += "\r\n";
     reply.bytes += body;
+    reply.then = then;
     return reply;
 }
 
@@ -144,7 +148,11 @@ RawHttpServer::RawHttpServer(Handler handler) : handler_(std::move(handler)) {
 }
 
 RawHttpServer::~RawHttpServer() {
-    stopping_.store(true);
+    {
+        const std::lock_guard lock(stopMutex_);
+        stopping_.store(true);
+    }
+    stopped_.notify_all();
     acceptor_.join();
     for (std::thread& connection : connections_) connection.join();
     ::close(listener_);
@@ -160,33 +168,44 @@ std::vector<RawRequest> RawHttpServer::requests() const {
 }
 
 void RawHttpServer::acceptLoop() {
+    int accepted = 0;
     while (waitReadable(listener_, stopping_)) {
         const int socket = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         if (socket < 0) continue;
-        connections_.emplace_back([this, socket] { serve(socket); });
+        connections_.emplace_back([this, socket, connection = ++accepted] { serve(socket, connection); });
     }
 }
 
-void RawHttpServer::serve(int socket) {
-    if (auto request = readRequest(socket, stopping_)) {
+bool RawHttpServer::pause(std::chrono::milliseconds length) {
+    std::unique_lock lock(stopMutex_);
+    return !stopped_.wait_for(lock, length, [this] { return stopping_.load(); });
+}
+
+void RawHttpServer::serve(int socket, int connection) {
+    while (auto request = readRequest(socket, stopping_)) {
+        request->connection = connection;
         {
             std::lock_guard lock(mutex_);
             requests_.push_back(*request);
         }
         const RawReply reply = handler_(*request);
         bool open = sendAll(socket, reply.bytes);
-        const std::string filler(64 * 1024, 'x');
+        const std::string filler(reply.fillerPause.count() > 0 ? 1 : 64 * 1024, 'x');
         for (std::size_t left = reply.fillerBytes; open && left > 0;) {
+            if (reply.fillerPause.count() > 0) open = pause(reply.fillerPause);
             const std::size_t chunk = std::min(left, filler.size());
-            open = sendAll(socket, std::string_view(filler).substr(0, chunk));
+            open = open && sendAll(socket, std::string_view(filler).substr(0, chunk));
             left -= chunk;
         }
+        if (open) sendAll(socket, reply.tail);
         if (reply.then == RawReply::Then::Stall) {
-            while (!stopping_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+            std::unique_lock lock(stopMutex_);
+            stopped_.wait(lock, [this] { return stopping_.load(); });
         } else if (reply.then == RawReply::Then::Reset) {
             const linger abort{1, 0};
             setsockopt(socket, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
         }
+        if (reply.then != RawReply::Then::KeepOpen) break;
     }
     ::close(socket);
 }

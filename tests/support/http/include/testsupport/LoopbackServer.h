@@ -1,7 +1,8 @@
 #pragma once
 // A well-behaved HTTP server on 127.0.0.1 and an ephemeral port, for tests that
 // need ordinary routes (result pages, cookies, redirects). Add routes through
-// routes() before start().
+// routes() before start(). Each connection carries one request ("Connection:
+// close"); RawHttpServer serves tests of kept-open connections.
 
 #include <httplib.h>
 

@@ -4,8 +4,8 @@
 // any thread of the test uses the store.
 
 #include <filesystem>
-#include <optional>
-#include <string>
+
+#include "testsupport/ScopedEnvironment.h"
 
 class TempDataHome {
   public:
@@ -19,5 +19,5 @@ class TempDataHome {
 
   private:
     std::filesystem::path path_;
-    std::optional<std::string> previous_;
+    ScopedEnvironment environment_;
 };
