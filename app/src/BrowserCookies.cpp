@@ -22,12 +22,14 @@ Text storeHostOfDomain(const QString& domain) {
 }  // namespace
 
 BrowserCookies::BrowserCookies(QWebEngineCookieStore& viewCookies) : viewCookies_(viewCookies) {
-    QObject::connect(&viewCookies_, &QWebEngineCookieStore::cookieAdded, &context_, [](const QNetworkCookie& cookie) {
-        storeCookie(storeHostOfDomain(cookie.domain()), toText(cookie.name()), toText(cookie.value()));
-    });
-    QObject::connect(&viewCookies_, &QWebEngineCookieStore::cookieRemoved, &context_, [](const QNetworkCookie& cookie) {
-        removeStoredCookie(storeHostOfDomain(cookie.domain()), toText(cookie.name()));
-    });
+    QObject::connect(
+        &viewCookies_, &QWebEngineCookieStore::cookieAdded, &context_, [this](const QNetworkCookie& cookie) {
+            writer_.store(storeHostOfDomain(cookie.domain()), toText(cookie.name()), toText(cookie.value()));
+        });
+    QObject::connect(&viewCookies_, &QWebEngineCookieStore::cookieRemoved, &context_,
+                     [this](const QNetworkCookie& cookie) {
+                         writer_.remove(storeHostOfDomain(cookie.domain()), toText(cookie.name()));
+                     });
 }
 
 void BrowserCookies::copyStoreCookies(const QUrl& url) {

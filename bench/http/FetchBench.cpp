@@ -1,8 +1,11 @@
 // One form POST with a 100 KiB reply over loopback: fetchText (cookie store read,
 // merge and write included) against a bare libcurl easy transfer of the same
-// request, both against the same local server in the same run.
+// request, both against the same local server in the same run. And what a reply
+// with thousands of cookies costs: the merge alone for growing counts (its time
+// per cookie stays flat when it is linear), and whole requests whose replies set
+// 14,000 new cookies each.
 //
-//   cmake --build build --target http_bench && build/bench/http/http_bench
+//   cmake --build build --target bench_http && build/bench/http/bench_http
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -14,6 +17,7 @@
 #include <thread>
 
 #include "http/CookieStore.h"
+#include "http/Cookies.h"
 #include "http/Fetch.h"
 #include "testsupport/LoopbackServer.h"
 #include "testsupport/RawHttpServer.h"
@@ -138,5 +142,57 @@ void BM_CancelLatency(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CancelLatency)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// Merging a text of n new cookies into one of n stored ones.
+void BM_MergeManyCookies(benchmark::State& state) {
+    const auto count = static_cast<int>(state.range(0));
+    Text stored;
+    Text fresh;
+    for (int i = 0; i < count; ++i) {
+        stored += "s" + std::to_string(i) + "=v; ";
+        fresh += "n" + std::to_string(i) + "=v; ";
+    }
+    for (auto _ : state) {
+        Text base = stored;
+        Text update = fresh;
+        benchmark::DoNotOptimize(mergeCookieStrings(base, update).size());
+    }
+    state.SetItemsProcessed(state.iterations() * count * 2);
+}
+BENCHMARK(BM_MergeManyCookies)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+
+// A cookie name made of the round's letter and the number in base 36, short
+// enough that 14,000 Set-Cookie lines stay below libcurl's limit on a reply's
+// header size.
+std::string shortName(int round, int number) {
+    constexpr std::string_view kDigits = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::string name(1, static_cast<char>('a' + round));
+    do {
+        name += kDigits[static_cast<std::size_t>(number % 36)];
+        number /= 36;
+    } while (number > 0);
+    return name;
+}
+
+// Four requests in a row whose replies set 14,000 new cookies each.
+void BM_RepliesWithManyCookies(benchmark::State& state) {
+    constexpr int kCookies = 14000;
+    std::atomic<int> serial{0};
+    RawHttpServer server([&](const RawRequest&) {
+        const int round = serial++ % 4;
+        std::vector<std::string> lines;
+        for (int i = 0; i < kCookies; ++i) lines.push_back("Set-Cookie: " + shortName(round, i) + "=v");
+        return RawReply::http("200 OK", lines, "ok");
+    });
+    for (auto _ : state) {
+        const TempDataHome dataHome;
+        for (int request = 0; request < 4; ++request) {
+            FetchParams params;
+            params.url = server.url("/many");
+            if (fetchText(params) != "ok") state.SkipWithError(params.outcome.errorText.c_str());
+        }
+    }
+}
+BENCHMARK(BM_RepliesWithManyCookies)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

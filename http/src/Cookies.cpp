@@ -1,6 +1,8 @@
 #include "http/Cookies.h"
 
+#include <algorithm>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "CookieDatabase.h"
@@ -28,13 +30,41 @@ void closeWithSemicolon(Text& cookies) {
 // The host part of a bare host or http/https address, as the store keys it.
 Text storeHostOf(const Text& hostOrUrl) { return storeHostKey(hostOfUrl(hostOrUrl)); }
 
+bool isControlByte(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte < 0x20 && byte != '\t') || byte == 0x7F;
+}
+
 }  // namespace
+
+Text percentEncoded(std::string_view bytes, bool (*keep)(unsigned char byte)) {
+    constexpr std::string_view kHexDigits = "0123456789ABCDEF";
+    Text encoded;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (keep(byte)) {
+            encoded += c;
+        } else {
+            encoded += '%';
+            encoded += kHexDigits[byte >> 4];
+            encoded += kHexDigits[byte & 0x0F];
+        }
+    }
+    return encoded;
+}
 
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && (a.empty() || findText(a, b, 0, true) == 1);
 }
 
 Text pairName(std::string_view pair) { return trimText(leftText(pair, findText(pair, "=") - 1)); }
+
+Text comparedName(std::string_view name) {
+    Text folded(name);
+    std::transform(folded.begin(), folded.end(), folded.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    return folded;
+}
 
 std::vector<StoredCookie> storablePairs(const Text& cookies) {
     std::vector<StoredCookie> pairs;
@@ -46,6 +76,11 @@ std::vector<StoredCookie> storablePairs(const Text& cookies) {
         pairs.push_back(std::move(pair));
     }
     return pairs;
+}
+
+bool acceptableCookie(std::string_view name, std::string_view value) {
+    return name.size() + value.size() <= kMaxCookieBytes && std::none_of(name.begin(), name.end(), isControlByte) &&
+           std::none_of(value.begin(), value.end(), isControlByte);
 }
 
 Text joinCookies(const std::vector<StoredCookie>& cookies) {
@@ -103,6 +138,9 @@ void writeBrowserCookies(const Text& hostOrUrl, const Text& cookies) {
 
 // Names are matched whole and without their blanks, unlike a plain text search,
 // so that "SID" never touches "PHPSESSID" and " b" and "b" are the same cookie.
+// An update piece replaces the first base piece of its name and drops the
+// others. The pieces are found by name through a hash, so that a reply with
+// thousands of cookies merges in time linear in their number.
 Text mergeCookieStrings(Text& base, Text& update) {
     base = trimText(base);
     update = trimText(update);
@@ -110,28 +148,31 @@ Text mergeCookieStrings(Text& base, Text& update) {
     closeWithSemicolon(update);
 
     TextList pieces = splitText(base, ";");
+    std::vector<bool> dropped(pieces.size(), false);
+    // For each name, the piece that holds it and any further ones no update touched yet.
+    std::unordered_map<Text, std::vector<std::size_t>> piecesByName;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (hasEqualsSign(pieces[i])) piecesByName[comparedName(pairName(pieces[i]))].push_back(i);
+    }
     for (const Text& piece : splitText(update, ";")) {
         if (!hasEqualsSign(piece)) continue;
-        const Text name = pairName(piece);
-        bool replaced = false;
-        for (auto it = pieces.begin(); it != pieces.end();) {
-            if (!hasEqualsSign(*it) || !equalIgnoringCase(pairName(*it), name)) {
-                ++it;
-            } else if (!replaced) {
-                *it++ = piece;
-                replaced = true;
-            } else {
-                it = pieces.erase(it);
-            }
+        std::vector<std::size_t>& named = piecesByName[comparedName(pairName(piece))];
+        if (named.empty()) {
+            named.push_back(pieces.size());
+            pieces.push_back(piece);
+            dropped.push_back(false);
+            continue;
         }
-        if (!replaced) pieces.push_back(piece);
+        pieces[named.front()] = piece;
+        for (std::size_t k = 1; k < named.size(); ++k) dropped[named[k]] = true;
+        named.resize(1);
     }
 
     Text merged;
-    for (const Text& piece : pieces) {
-        const std::string_view bytes = piece;
-        if (bytes.ends_with("=") || bytes.ends_with("=deleted")) continue;
-        merged += trimText(piece) + "; ";
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const std::string_view bytes = pieces[i];
+        if (dropped[i] || bytes.ends_with("=") || bytes.ends_with("=deleted")) continue;
+        merged += trimText(bytes) + "; ";
     }
     base = trimText(merged);
     return base;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -118,19 +119,7 @@ bool isToken(std::string_view text) { return !text.empty() && std::all_of(text.b
 // (controls, blanks, bytes of 0x7F and above, such as GBK characters) written as
 // %XX of that byte.
 Text wireUrl(std::string_view url) {
-    constexpr std::string_view kHexDigits = "0123456789ABCDEF";
-    Text wire;
-    for (const char c : url) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte > 0x20 && byte < 0x7F) {
-            wire += c;
-        } else {
-            wire += '%';
-            wire += kHexDigits[byte >> 4];
-            wire += kHexDigits[byte & 0x0F];
-        }
-    }
-    return wire;
+    return percentEncoded(url, [](unsigned char byte) { return byte > 0x20 && byte < 0x7F; });
 }
 
 struct HeaderField {
@@ -301,7 +290,9 @@ bool prepareRequest(CURL* easy, const FetchParams& params, Transfer& transfer) {
 }
 
 // The name=value piece of every Set-Cookie line, each followed by "; ". A line
-// without ";" after the pair counts as if it ended in one.
+// without ";" after the pair counts as if it ended in one. A cookie the store
+// would refuse (acceptableCookie) is left out, so that it cannot replace a good
+// one of the same name either.
 void readResponseLines(FetchParams& params) {
     params.responseCookies.clear();
     for (const Text& line : splitText(params.responseHeaders, kLineSeparator)) {
@@ -309,7 +300,13 @@ void readResponseLines(FetchParams& params) {
             params.redirectTarget = trimText(replaceText(line, "Location:", "", 1, 1, false));
         }
         if (findText(line, "Set-Cookie") >= 1) {
-            params.responseCookies += trimText(textBetween(line + ";", "Set-Cookie:", ";")) + "; ";
+            const Text piece = trimText(textBetween(line + ";", "Set-Cookie:", ";"));
+            if (const int equals = findText(piece, "=");
+                equals >= 1 &&
+                !acceptableCookie(leftText(piece, equals - 1), midText(piece, equals + 1, textLength(piece)))) {
+                continue;
+            }
+            params.responseCookies += piece + "; ";
         }
     }
 }
@@ -319,11 +316,18 @@ void readResponseLines(FetchParams& params) {
 // older value read here; and removes the cookies the response deleted (set to an
 // empty value or to "deleted"). Other pairs the merge dropped, such as a value
 // ending in "=", leave the store as it was.
+//
+// A reply may carry thousands of cookies, so every look-up here is a hash.
 void writeBackCookies(const Text& hostKey, const std::vector<StoredCookie>& before, const FetchParams& params) {
+    const auto pairKey = [](const StoredCookie& pair) { return pair.name + '\0' + pair.value; };
+    std::unordered_set<std::string> unchanged;
+    for (const StoredCookie& pair : before) unchanged.insert(pairKey(pair));
     const std::vector<StoredCookie> merged = storablePairs(params.cookies);
     std::vector<StoredCookie> changed;
+    std::unordered_set<std::string> mergedNames;
     for (const StoredCookie& pair : merged) {
-        if (std::find(before.begin(), before.end(), pair) == before.end()) changed.push_back(pair);
+        if (!unchanged.contains(pairKey(pair))) changed.push_back(pair);
+        mergedNames.insert(comparedName(pair.name));
     }
     std::vector<Text> deleted;
     for (const Text& piece : splitText(params.responseCookies, ";")) {
@@ -332,9 +336,7 @@ void writeBackCookies(const Text& hostKey, const std::vector<StoredCookie>& befo
         const Text value = trimText(midText(piece, equals + 1, textLength(piece)));
         if (!value.empty() && value != "deleted") continue;
         const Text name = pairName(piece);
-        const bool kept = std::any_of(merged.begin(), merged.end(),
-                                      [&](const StoredCookie& pair) { return equalIgnoringCase(pair.name, name); });
-        if (!name.empty() && !kept) deleted.push_back(name);
+        if (!name.empty() && !mergedNames.contains(comparedName(name))) deleted.push_back(name);
     }
     if (!changed.empty() || !deleted.empty()) saveCookies(hostKey, changed, deleted);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -329,6 +330,58 @@ TEST_F(Fetch, UnusableTargetsGiveAFailedRequest) {
     EXPECT_TRUE(fetchBytes(badMethod).empty());
     EXPECT_EQ(badMethod.method, "GE T");
     EXPECT_TRUE(server.requests().empty());
+}
+
+// Hostile cookies from a reply. One with a CR or another control byte, or over
+// 4096 bytes, is ignored: it neither replaces the session cookie nor stops the
+// Cookie header from going out. Of thousands, the store keeps the newest 50.
+TEST_F(Fetch, CookiesAReplyCannotKeepOrSendAreIgnored) {
+    std::atomic<int> replies{0};
+    RawHttpServer server([&](const RawRequest& request) {
+        switch (++replies) {
+            case 1:
+                return RawReply::http("200 OK", {"Set-Cookie: sid=good; path=/"}, "first");
+            case 2:
+                return RawReply::http("200 OK",
+                                      {"Set-Cookie: sid=bad\rvalue; path=/",
+                                       "Set-Cookie: ctl=a\x01"
+                                       "b",
+                                       "Set-Cookie: del=x\x7F", "Set-Cookie: big=" + std::string(4094, 'x'),
+                                       "Set-Cookie: tab=a\tb", "Set-Cookie: edge=" + std::string(4092, 'y')},
+                                      "hostile");
+            case 3:
+                return RawReply::echo(request);
+            case 4: {
+                std::vector<std::string> lines;
+                for (int i = 0; i < 2000; ++i) lines.push_back("Set-Cookie: n" + std::to_string(i) + "=v; path=/");
+                return RawReply::http("200 OK", lines, "flood");
+            }
+            default:
+                return RawReply::echo(request);
+        }
+    });
+    const auto fetchOnce = [&] {
+        FetchParams params;
+        params.url = server.url("/c");
+        fetchText(params);
+        EXPECT_TRUE(params.outcome.responded());
+        return params;
+    };
+    fetchOnce();
+    EXPECT_EQ(fetchOnce().responseCookies, "tab=a\tb; edge=" + std::string(4092, 'y') + ";");
+    fetchOnce();
+    EXPECT_EQ(server.requests().back().header("Cookie"), "sid=good; tab=a\tb; edge=" + std::string(4092, 'y') + ";");
+
+    fetchOnce();
+    const std::vector<StoredCookie> stored = storedCookies(kLoopbackCookieHost);
+    ASSERT_EQ(stored.size(), 50u);
+    EXPECT_EQ(stored.front(), (StoredCookie{"n1950", "v"}));
+    EXPECT_EQ(stored.back(), (StoredCookie{"n1999", "v"}));
+    fetchOnce();
+    const auto cookieHeader = server.requests().back().header("Cookie");
+    ASSERT_TRUE(cookieHeader.has_value());
+    EXPECT_TRUE(cookieHeader->starts_with("n1950=v; n1951=v; ")) << *cookieHeader;
+    EXPECT_TRUE(cookieHeader->ends_with("n1999=v;")) << *cookieHeader;
 }
 
 TEST_F(Fetch, TimeoutValuesAllowAnOrdinaryRequest) {

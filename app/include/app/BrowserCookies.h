@@ -5,13 +5,25 @@
 #include <QObject>
 #include <QUrl>
 
+#include "http/CookieStore.h"
 class QWebEngineCookieStore;
+
+// Makes the browser view go the way the request routine goes to url (the
+// service's address): through the proxy environmentProxyFor(url) names
+// (http/Proxy.h), or directly. Left to itself the browser engine reads the
+// environment its own way (the upper-case HTTP_PROXY too, and the desktop's
+// settings); only where Qt cannot name the proxy (a socks4 or https proxy) is it
+// left so. Loopback hosts stay direct either way. Call on the UI thread after the
+// application object exists.
+void followRequestProxy(const Text& url);
 
 class BrowserCookies {
   public:
     // From here on every cookie the view receives is stored, and every cookie it
     // deletes is removed, under the registrable host of the cookie's domain, the
-    // key the request routine uses. UI thread only.
+    // key the request routine uses. The writes go to the store on a thread of
+    // their own, so the UI thread never waits for a store another process holds;
+    // the last of them are done before the object goes. UI thread only.
     explicit BrowserCookies(QWebEngineCookieStore& viewCookies);
 
     // Hands the store's cookies for the URL's registrable host to the view, for
@@ -20,6 +32,7 @@ class BrowserCookies {
 
   private:
     QWebEngineCookieStore& viewCookies_;
+    CookieStoreWriter writer_;
     // Receiver of the view store's signals; they stop when this object goes.
     QObject context_;
 };

@@ -66,6 +66,10 @@ struct FetchParams {
 // of the final response without its status line, each closed by CR LF. Any
 // failure (refused, time-out, reset, malformed reply, a body over 64 MiB,
 // cancellation) gives an empty body and empty responseHeaders.
+//
+// Cookies: a response cookie whose name or value holds a control byte, or whose
+// name and value together exceed 4096 bytes, is ignored, as browsers do; the
+// store keeps at most 50 cookies per host (http/CookieStore.h).
 ByteSet fetchBytes(FetchParams& params, const CancelToken* cancel = nullptr);
 
 // fetchBytes, with the body cut before its first zero byte.
