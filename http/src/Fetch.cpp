@@ -3,8 +3,11 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <unordered_set>
@@ -22,11 +25,14 @@ constexpr std::string_view kDefaultHeaderTail =
     "\r\nAccept: */*\r\nAccept-Language: zh-cn\r\nUser-Agent: Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; "
     "Trident/5.0)\r\nContent-Type: application/x-www-form-urlencoded";
 constexpr std::string_view kLineSeparator = "\r\n";
-constexpr std::int64_t kDefaultTimeoutMs = 15000;
+using Clock = std::chrono::steady_clock;
+using Milliseconds = std::chrono::milliseconds;
+
+constexpr Milliseconds kDefaultTimeout{15000};
 // A reply larger than this is not a result page; reading on would only exhaust memory.
 constexpr std::size_t kMaxResponseBytes = std::size_t{64} << 20;
 // How long a transfer waits for its socket before it looks at its cancel token again.
-constexpr int kCancelPollMs = 50;
+constexpr Milliseconds kCancelPoll{50};
 constexpr long kMaxRedirects = 10;
 
 struct EasyCleanup {
@@ -47,6 +53,44 @@ void initialiseCurlOnce() {
     (void)initialised;
 }
 
+// The connection cache every request of the process shares, so that a later
+// request to the same server goes over a connection an earlier one left open.
+// libcurl calls the lock functions around each use, from whichever thread runs
+// the transfer.
+class ConnectionShare {
+  public:
+    ConnectionShare() : share_(curl_share_init()) {
+        if (!share_) return;
+        curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &ConnectionShare::lock);
+        curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &ConnectionShare::unlock);
+        curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
+        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    }
+    // At process exit every transfer has ended; a share still in use is left alone.
+    ~ConnectionShare() { curl_share_cleanup(share_); }
+    ConnectionShare(const ConnectionShare&) = delete;
+    ConnectionShare& operator=(const ConnectionShare&) = delete;
+
+    CURLSH* get() const { return share_; }
+
+  private:
+    static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+        static_cast<ConnectionShare*>(user)->mutexes_.at(static_cast<std::size_t>(data)).lock();
+    }
+    static void unlock(CURL*, curl_lock_data data, void* user) {
+        static_cast<ConnectionShare*>(user)->mutexes_.at(static_cast<std::size_t>(data)).unlock();
+    }
+
+    CURLSH* share_;
+    std::array<std::mutex, CURL_LOCK_DATA_LAST> mutexes_;
+};
+
+CURLSH* connectionShare() {
+    initialiseCurlOnce();
+    static ConnectionShare share;
+    return share.get();
+}
+
 // What the transfer callbacks fill in.
 struct Transfer {
     CURL* easy = nullptr;
@@ -54,6 +98,8 @@ struct Transfer {
     ByteSet body;
     Text headerText;  // of the latest response: a followed redirect starts it afresh
     std::size_t received = 0;
+    std::array<char, CURL_ERROR_SIZE> errorText{};  // libcurl's detailed message
+    bool deadlinePassed = false;
 
     bool cancelled() const { return cancel && cancel->cancelled(); }
     // Counts bytes of the reply; false once the reply is too large to go on.
@@ -98,10 +144,10 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<Transfer*>(user)->cancelled() ? 1 : 0;
 }
 
-// The four time-outs in milliseconds; nullopt leaves libcurl's own.
-std::optional<std::int64_t> timeoutMilliseconds(int timeoutSeconds) {
+// The time-out of each phase; nullopt leaves libcurl's own.
+std::optional<Milliseconds> phaseTimeout(int timeoutSeconds) {
     if (timeoutSeconds == -1) return std::nullopt;
-    return timeoutSeconds >= 1 ? std::int64_t{timeoutSeconds} * 1000 : kDefaultTimeoutMs;
+    return timeoutSeconds >= 1 ? Milliseconds(std::int64_t{timeoutSeconds} * 1000) : kDefaultTimeout;
 }
 
 bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
@@ -213,14 +259,30 @@ void setMethodAndBody(CURL* easy, const Text& method, std::string_view payload) 
     }
 }
 
-void setTimeouts(CURL* easy, std::optional<std::int64_t> timeoutMs) {
-    if (!timeoutMs) return;
-    // Resolving and connecting share the connect time-out; sending and receiving
-    // end when not one byte moved for the whole time.
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(*timeoutMs));
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>((*timeoutMs + 999) / 1000));
+// What shows that a transfer moves on: a phase completed (the name resolved,
+// the connection made) or bytes sent or received.
+struct Progress {
+    curl_off_t resolvedAt = 0;
+    curl_off_t connectedAt = 0;
+    curl_off_t sent = 0;
+    std::size_t received = 0;
+    bool operator==(const Progress&) const = default;
+};
+
+Progress progressOf(CURL* easy, const Transfer& transfer) {
+    Progress progress;
+    curl_easy_getinfo(easy, CURLINFO_NAMELOOKUP_TIME_T, &progress.resolvedAt);
+    curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &progress.connectedAt);
+    curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &progress.sent);
+    progress.received = transfer.received;
+    return progress;
 }
+
+// The limits a transfer runs under.
+struct TransferLimits {
+    std::optional<Milliseconds> phaseTimeout;  // longest stretch in which nothing moves
+    std::optional<Clock::time_point> deadline;
+};
 
 // The easy handle attached to a multi handle of its own for the length of one
 // transfer, so that the transfer can be driven in short polls.
@@ -235,18 +297,44 @@ class AttachedTransfer {
     AttachedTransfer(const AttachedTransfer&) = delete;
     AttachedTransfer& operator=(const AttachedTransfer&) = delete;
 
-    // Runs the transfer, looking at the cancel token at least every kCancelPollMs;
-    // CURLE_OK when the whole response arrived.
-    CURLcode run(const Transfer& transfer) {
+    // Runs the transfer, looking at the cancel token at least every kCancelPoll;
+    // CURLE_OK when the whole response arrived. The limits are deadlines of the
+    // loop itself, so that each holds to within one poll: the phase time-out
+    // counts from the latest sign of movement (see Progress, and any event on the
+    // transfer's sockets, which also shows bytes of a header line not yet complete).
+    CURLcode run(Transfer& transfer, const TransferLimits& limits) {
         if (!attached_) return CURLE_FAILED_INIT;
+        Clock::time_point lastMoved = Clock::now();
+        Progress seen;
         for (;;) {
             if (transfer.cancelled()) return CURLE_ABORTED_BY_CALLBACK;
             int running = 0;
             if (curl_multi_perform(multi_.get(), &running) != CURLM_OK) return CURLE_FAILED_INIT;
             if (running == 0) break;
-            if (curl_multi_poll(multi_.get(), nullptr, 0, kCancelPollMs, nullptr) != CURLM_OK) {
+
+            const Clock::time_point now = Clock::now();
+            if (const Progress progress = progressOf(easy_, transfer); progress != seen) {
+                seen = progress;
+                lastMoved = now;
+            }
+            Milliseconds wait = kCancelPoll;
+            if (limits.deadline) {
+                if (now >= *limits.deadline) {
+                    transfer.deadlinePassed = true;
+                    return CURLE_OPERATION_TIMEDOUT;
+                }
+                wait = std::min(wait, std::chrono::ceil<Milliseconds>(*limits.deadline - now));
+            }
+            if (limits.phaseTimeout) {
+                const Clock::time_point phaseEnd = lastMoved + *limits.phaseTimeout;
+                if (now >= phaseEnd) return CURLE_OPERATION_TIMEDOUT;
+                wait = std::min(wait, std::chrono::ceil<Milliseconds>(phaseEnd - now));
+            }
+            int events = 0;
+            if (curl_multi_poll(multi_.get(), nullptr, 0, static_cast<int>(wait.count()), &events) != CURLM_OK) {
                 return CURLE_FAILED_INIT;
             }
+            if (events > 0) lastMoved = Clock::now();
         }
         int queued = 0;
         while (const CURLMsg* message = curl_multi_info_read(multi_.get(), &queued)) {
@@ -274,6 +362,8 @@ bool prepareRequest(CURL* easy, const FetchParams& params, Transfer& transfer) {
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    curl_easy_setopt(easy, CURLOPT_SHARE, connectionShare());
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorText.data());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, params.noRedirect ? 0L : 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
@@ -285,7 +375,6 @@ bool prepareRequest(CURL* easy, const FetchParams& params, Transfer& transfer) {
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    setTimeouts(easy, timeoutMilliseconds(params.timeoutSeconds));
     return true;
 }
 
@@ -400,7 +489,8 @@ ByteSet fetchBytes(FetchParams& params, const CancelToken* cancel) {
             : std::string_view(reinterpret_cast<const char*>(params.bodyBytes.data()), params.bodyBytes.size());
     setMethodAndBody(easy.get(), params.method, payload);
 
-    const CURLcode code = prepared ? AttachedTransfer(easy.get()).run(transfer) : CURLE_URL_MALFORMAT;
+    const TransferLimits limits{phaseTimeout(params.timeoutSeconds), params.deadline};
+    const CURLcode code = prepared ? AttachedTransfer(easy.get()).run(transfer, limits) : CURLE_URL_MALFORMAT;
     const bool succeeded = code == CURLE_OK;
     params.outcome = {};
     if (succeeded) {
@@ -413,12 +503,15 @@ ByteSet fetchBytes(FetchParams& params, const CancelToken* cancel) {
             params.outcome.failure = FetchOutcome::Failure::invalidRequest;
         } else if (transfer.cancelled()) {
             params.outcome.failure = FetchOutcome::Failure::cancelled;
+        } else if (transfer.deadlinePassed) {
+            params.outcome.failure = FetchOutcome::Failure::deadlineExceeded;
         } else if (transfer.received > kMaxResponseBytes) {
             params.outcome.failure = FetchOutcome::Failure::tooLarge;
         } else {
             params.outcome.failure = failureOf(code);
         }
-        params.outcome.errorText = curl_easy_strerror(code);
+        params.outcome.errorText =
+            transfer.errorText[0] != '\0' ? Text(transfer.errorText.data()) : Text(curl_easy_strerror(code));
     }
     ByteSet body;
     if (succeeded) {

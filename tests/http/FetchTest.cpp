@@ -1,9 +1,15 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "http/CookieStore.h"
@@ -282,22 +288,28 @@ void expectFailedRequest(FetchParams& params, const ByteSet& result) {
     EXPECT_EQ(readBrowserCookies(hostOfUrl(params.url, true)), "k=v");
 }
 
-TEST_F(Fetch, MisbehavingServersGiveAFailedRequest) {
+using Failure = FetchOutcome::Failure;
+
+TEST_F(Fetch, MisbehavingServersGiveAFailedRequestThatNamesTheCause) {
     struct Case {
         const char* what;
         RawReply reply;
+        Failure failure;
     };
     const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n";
     const std::vector<Case> cases = {
-        {"silent server", {"", 0, RawReply::Then::Stall}},
-        {"stall mid-body", {head + std::string(100, 'x'), 0, RawReply::Then::Stall}},
-        {"reset mid-body", {head + std::string(100, 'x'), 0, RawReply::Then::Reset}},
-        {"closed mid-body", {head + std::string(100, 'x'), 0, RawReply::Then::Close}},
-        {"not HTTP", {"garbage\r\n\r\n", 0, RawReply::Then::Close}},
+        {"silent server", {"", 0, RawReply::Then::Stall}, Failure::timedOut},
+        {"stall mid-body", {head + std::string(100, 'x'), 0, RawReply::Then::Stall}, Failure::timedOut},
+        {"reset mid-body", {head + std::string(100, 'x'), 0, RawReply::Then::Reset}, Failure::reset},
+        {"closed mid-body", {head + std::string(100, 'x'), 0, RawReply::Then::Close}, Failure::reset},
+        {"closed before replying", {"", 0, RawReply::Then::Close}, Failure::reset},
+        {"not HTTP", {"garbage\r\n\r\n", 0, RawReply::Then::Close}, Failure::malformed},
         {"declared over 64 MiB",
-         {"HTTP/1.1 200 OK\r\nContent-Length: 67108865\r\n\r\n", (std::size_t{64} << 20) + 1, RawReply::Then::Close}},
+         {"HTTP/1.1 200 OK\r\nContent-Length: 67108865\r\n\r\n", (std::size_t{64} << 20) + 1, RawReply::Then::Close},
+         Failure::tooLarge},
         {"over 64 MiB until closed",
-         {"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", (std::size_t{64} << 20) + 1, RawReply::Then::Close}},
+         {"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", (std::size_t{64} << 20) + 1, RawReply::Then::Close},
+         Failure::tooLarge},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -308,12 +320,35 @@ TEST_F(Fetch, MisbehavingServersGiveAFailedRequest) {
         params.timeoutSeconds = 1;
         const ByteSet result = fetchBytes(params);
         expectFailedRequest(params, result);
+        EXPECT_EQ(params.outcome.failure, c.failure);
+        EXPECT_EQ(params.outcome.httpStatus, 0);
+        EXPECT_FALSE(params.outcome.errorText.empty());
+    }
+}
+
+TEST_F(Fetch, AnyCompleteResponseCountsAsRespondedWithItsStatus) {
+    for (const char* status : {"200 OK", "302 Found", "404 Not Found", "503 Service Unavailable"}) {
+        SCOPED_TRACE(status);
+        RawHttpServer server([&](const RawRequest&) { return RawReply::http(status, {"Location: /x"}, "page"); });
+        FetchParams params;
+        params.url = server.url("/s");
+        params.noRedirect = true;
+        EXPECT_EQ(fetchText(params), "page");
+        EXPECT_TRUE(params.outcome.responded());
+        EXPECT_EQ(params.outcome.httpStatus, std::stoi(status));
+        EXPECT_EQ(params.outcome.errorText, "");
     }
 }
 
 TEST_F(Fetch, UnusableTargetsGiveAFailedRequest) {
     const std::string refused = "http://127.0.0.1:" + std::to_string(unusedLoopbackPort()) + "/x";
-    for (const Text& url : {Text(refused), Text("ftp://127.0.0.1/x"), Text("127.0.0.1/x"), Text("")}) {
+    const std::vector<std::pair<Text, Failure>> cases = {
+        {refused, Failure::refused},
+        {"ftp://127.0.0.1/x", Failure::invalidRequest},
+        {"127.0.0.1/x", Failure::invalidRequest},
+        {"", Failure::invalidRequest},
+    };
+    for (const auto& [url, failure] : cases) {
         SCOPED_TRACE(url);
         FetchParams params;
         params.url = url;
@@ -322,6 +357,7 @@ TEST_F(Fetch, UnusableTargetsGiveAFailedRequest) {
         EXPECT_TRUE(result.empty());
         EXPECT_EQ(params.responseHeaders, "");
         EXPECT_EQ(params.cookies, "k=v;");
+        EXPECT_EQ(params.outcome.failure, failure);
     }
     RawHttpServer server(RawReply::echo);
     FetchParams badMethod;
@@ -329,7 +365,134 @@ TEST_F(Fetch, UnusableTargetsGiveAFailedRequest) {
     badMethod.method = "ge t";
     EXPECT_TRUE(fetchBytes(badMethod).empty());
     EXPECT_EQ(badMethod.method, "GE T");
+    EXPECT_EQ(badMethod.outcome.failure, Failure::invalidRequest);
     EXPECT_TRUE(server.requests().empty());
+}
+
+// A port on loopback where the kernel takes connections that nobody accepts:
+// a request goes out until the socket's buffers are full, and nothing answers.
+class DeafListener {
+  public:
+    DeafListener() : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(socket_, reinterpret_cast<const sockaddr*>(&address), length) != 0 || ::listen(socket_, 4) != 0 ||
+            ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            throw std::runtime_error("cannot listen on loopback");
+        }
+        port_ = ntohs(address.sin_port);
+    }
+    ~DeafListener() { ::close(socket_); }
+    DeafListener(const DeafListener&) = delete;
+    DeafListener& operator=(const DeafListener&) = delete;
+
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/deaf"; }
+
+  private:
+    int socket_;
+    int port_ = 0;
+};
+
+// Each phase may take up to the time-out: the request ends once nothing moved
+// for that long, neither much earlier nor much later. (Before, a low-speed limit
+// ended a 1 s time-out after 5 to 7 s.)
+TEST_F(Fetch, EachPhaseEndsWithinItsTimeOut) {
+    using namespace std::chrono_literals;
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n";
+    RawHttpServer silent([](const RawRequest&) { return RawReply{"", 0, RawReply::Then::Stall}; });
+    RawHttpServer partHeader([](const RawRequest&) {
+        return RawReply{"HTTP/1.1 200 OK\r\nContent-Le", 0, RawReply::Then::Stall};
+    });
+    RawHttpServer headersOnly([&](const RawRequest&) { return RawReply{head, 0, RawReply::Then::Stall}; });
+    RawHttpServer partBody([&](const RawRequest&) { return RawReply{head + "xyz", 0, RawReply::Then::Stall}; });
+    const DeafListener deaf;
+    struct Case {
+        const char* what;
+        std::string url;
+        std::size_t bodyBytes;
+    };
+    const std::vector<Case> cases = {
+        {"waiting for the reply", silent.url("/s"), 10},
+        {"in a header line", partHeader.url("/s"), 10},
+        {"after the headers", headersOnly.url("/s"), 10},
+        {"in the body", partBody.url("/s"), 10},
+        {"sending to a server that reads nothing", deaf.url(), std::size_t{32} << 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FetchParams params;
+        params.url = c.url;
+        params.method = "POST";
+        params.body = std::string(c.bodyBytes, 'b');
+        params.timeoutSeconds = 1;
+        const auto start = std::chrono::steady_clock::now();
+        fetchBytes(params);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(params.outcome.failure, Failure::timedOut);
+        EXPECT_GE(took, 1s);
+        EXPECT_LT(took, 3s);
+    }
+}
+
+// Bytes that keep coming restart the time-out, in the body and in a header
+// line not yet complete alike.
+TEST_F(Fetch, ASlowReplyThatKeepsComingIsNotCut) {
+    const std::string status = "HTTP/1.1 200 OK\r\n";
+    const std::string headers = "Content-Length: 6\r\nConnection: close\r\n\r\n";
+    const std::vector<std::pair<const char*, RawReply>> cases = {
+        {"body", {status + headers, 6}},
+        {"header line", {status + "X-Slow: ", 6, RawReply::Then::Close, {}, "\r\n" + headers + "xxxxxx"}},
+    };
+    for (const auto& [what, reply] : cases) {
+        SCOPED_TRACE(what);
+        RawReply slow = reply;
+        slow.fillerPause = std::chrono::milliseconds(400);
+        RawHttpServer server([&](const RawRequest&) { return slow; });
+        FetchParams params;
+        params.url = server.url("/slow");
+        params.timeoutSeconds = 1;
+        EXPECT_EQ(fetchText(params), "xxxxxx");
+        EXPECT_TRUE(params.outcome.responded());
+    }
+}
+
+TEST_F(Fetch, DeadlineEndsAReplyThatKeepsComing) {
+    using namespace std::chrono_literals;
+    RawHttpServer server([](const RawRequest&) {
+        RawReply reply{"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", std::size_t{1} << 30};
+        reply.fillerPause = 100ms;
+        return reply;
+    });
+    FetchParams params;
+    params.url = server.url("/drip");
+    params.timeoutSeconds = 1;
+    params.cookies = "k=v";
+    const auto start = std::chrono::steady_clock::now();
+    params.deadline = start + 1500ms;
+    const ByteSet result = fetchBytes(params);
+    const auto took = std::chrono::steady_clock::now() - start;
+    expectFailedRequest(params, result);
+    EXPECT_EQ(params.outcome.failure, Failure::deadlineExceeded);
+    EXPECT_GE(took, 1500ms);
+    EXPECT_LT(took, 3500ms);
+}
+
+TEST_F(Fetch, LaterRequestsReuseTheOpenConnectionFromAnyThread) {
+    RawHttpServer server(
+        [](const RawRequest&) { return RawReply::http("200 OK", {}, "kept", RawReply::Then::KeepOpen); });
+    const auto fetchOnce = [&] {
+        FetchParams params;
+        params.url = server.url("/k");
+        return fetchText(params);
+    };
+    EXPECT_EQ(fetchOnce(), "kept");
+    std::thread([&] { EXPECT_EQ(fetchOnce(), "kept"); }).join();
+    EXPECT_EQ(fetchOnce(), "kept");
+    const std::vector<RawRequest> requests = server.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    for (const RawRequest& request : requests) EXPECT_EQ(request.connection, 1);
 }
 
 // Hostile cookies from a reply. One with a CR or another control byte, or over

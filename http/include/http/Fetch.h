@@ -1,6 +1,8 @@
 #pragma once
 // One synchronous HTTP request, kept in step with the per-user cookie store.
 
+#include <chrono>
+#include <optional>
 #include <string>
 
 #include "text/Cancel.h"
@@ -11,16 +13,17 @@
 // has a failure, status 0 and libcurl's own error text.
 struct FetchOutcome {
     enum class Failure {
-        none,            // a complete response arrived
-        refused,         // the connection was refused
-        unresolved,      // the host (or the proxy) name could not be resolved
-        timedOut,        // a phase of the request ran past its time-out
-        reset,           // the connection was reset or closed before the reply was complete
-        tooLarge,        // the reply was larger than the request routine reads
-        malformed,       // the reply was not HTTP
-        cancelled,       // the caller's work was cancelled
-        invalidRequest,  // the URL or the method cannot make a request
-        other,           // any other failure of the transfer
+        none,              // a complete response arrived
+        refused,           // the connection was refused
+        unresolved,        // the host (or the proxy) name could not be resolved
+        timedOut,          // a phase of the request ran past its time-out
+        deadlineExceeded,  // the request as a whole ran past the caller's deadline
+        reset,             // the connection was reset or closed before the reply was complete
+        tooLarge,          // the reply was larger than the request routine reads
+        malformed,         // the reply was not HTTP
+        cancelled,         // the caller's work was cancelled
+        invalidRequest,    // the URL or the method cannot make a request
+        other,             // any other failure of the transfer
     };
     Failure failure = Failure::other;
     int httpStatus = 0;
@@ -45,6 +48,9 @@ struct FetchParams {
     Text responseHeaders;    // written: header text of the final response
     ByteSet bodyBytes;       // byte body, sent instead of body when not empty
     FetchOutcome outcome;    // written: how the request ended
+    // When set, the request ends by then as failed (deadlineExceeded), however
+    // steadily its bytes move; a deadline already past fails it at once.
+    std::optional<std::chrono::steady_clock::time_point> deadline;
 };
 
 // Performs the request; returns the response body (empty on any failure). A
@@ -61,15 +67,21 @@ struct FetchParams {
 // token or a value with CR or LF is not sent. Besides these only Host and
 // Content-Length go out. URL bytes that a request line cannot carry (controls,
 // blanks, 0x7F and above) are sent as %XX of the byte. Redirects are followed
-// (at most 10) unless noRedirect. Time-outs: resolving and connecting together,
-// and any stretch without one byte moving. responseHeaders holds the header lines
-// of the final response without its status line, each closed by CR LF. Any
-// failure (refused, time-out, reset, malformed reply, a body over 64 MiB,
-// cancellation) gives an empty body and empty responseHeaders.
+// (at most 10) unless noRedirect. The time-out bounds each phase (resolving,
+// connecting, sending, receiving): the request fails (timedOut) once nothing
+// moved for that long, counted from the last phase completed or the last byte
+// sent or received, so a slow reply that keeps bytes coming is not cut.
+// responseHeaders holds the header lines of the final response without its
+// status line, each closed by CR LF. Any failure (refused, time-out, reset,
+// malformed reply, a body over 64 MiB, cancellation) gives an empty body and
+// empty responseHeaders.
 //
 // Cookies: a response cookie whose name or value holds a control byte, or whose
 // name and value together exceed 4096 bytes, is ignored, as browsers do; the
 // store keeps at most 50 cookies per host (http/CookieStore.h).
+//
+// Connections are kept open and reused by later requests of the process, from
+// any thread, where the server allows it.
 ByteSet fetchBytes(FetchParams& params, const CancelToken* cancel = nullptr);
 
 // fetchBytes, with the body cut before its first zero byte.
