@@ -1,10 +1,13 @@
 #include "app/BrowserCookies.h"
 
 #include <QNetworkCookie>
+#include <QNetworkProxy>
+#include <QNetworkProxyFactory>
 #include <QWebEngineCookieStore>
 
 #include "http/CookieStore.h"
 #include "http/Cookies.h"
+#include "http/Proxy.h"
 
 namespace {
 
@@ -43,4 +46,23 @@ void BrowserCookies::copyStoreCookies(const QUrl& url) {
         cookie.setPath(QStringLiteral("/"));
         viewCookies_.setCookie(cookie, origin);
     }
+}
+
+void followRequestProxy(const Text& url) {
+    const Text proxy = environmentProxyFor(url);
+    if (proxy.empty()) {
+        QNetworkProxyFactory::setUseSystemConfiguration(false);
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+        return;
+    }
+    const QUrl server(QString::fromStdString(proxy));
+    const QString scheme = server.scheme();
+    const QNetworkProxy::ProxyType type = scheme == QLatin1String("http")              ? QNetworkProxy::HttpProxy
+                                          : scheme.startsWith(QLatin1String("socks5")) ? QNetworkProxy::Socks5Proxy
+                                                                                       : QNetworkProxy::DefaultProxy;
+    if (type == QNetworkProxy::DefaultProxy) {
+        return;
+    }
+    QNetworkProxyFactory::setUseSystemConfiguration(false);
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(type, server.host(), static_cast<quint16>(server.port())));
 }

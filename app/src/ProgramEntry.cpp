@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "app/ApplicationShell.h"
+#include "app/BrowserCookies.h"
 #include "app/DesktopSetup.h"
 #include "app/ExitHooks.h"
 #include "buildinfo/ServiceHost.h"
@@ -28,6 +29,7 @@ int runProgram(const Text& host) {
     const ChineseQtTexts chineseTexts;
 
     registerExitHook(&releaseGlobals);
+    followRequestProxy(searchEndpoint(host));
 
     ApplicationShell shell(host);
     QObject::connect(&shell.window(), &MainWindow::closed, &application, &QCoreApplication::quit, Qt::QueuedConnection);

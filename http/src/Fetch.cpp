@@ -17,6 +17,7 @@
 #include "CookieDatabase.h"
 #include "CookieText.h"
 #include "http/Cookies.h"
+#include "http/Proxy.h"
 #include "text/TextBetween.h"
 
 namespace {
@@ -361,7 +362,9 @@ bool prepareRequest(CURL* easy, const FetchParams& params, Transfer& transfer) {
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    // libcurl reads the proxy variables itself; its no-proxy list replaces the
+    // environment's, so the list carries the environment's entries too.
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, noProxyHosts().c_str());
     curl_easy_setopt(easy, CURLOPT_SHARE, connectionShare());
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorText.data());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);

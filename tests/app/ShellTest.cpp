@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QNetworkProxy>
+#include <QNetworkProxyFactory>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
@@ -11,9 +13,12 @@
 #include "FakeService.h"
 #include "GuiTestSupport.h"
 #include "app/ApplicationShell.h"
+#include "app/BrowserCookies.h"
 #include "app/QtText.h"
 #include "http/CookieStore.h"
 #include "http/Cookies.h"
+#include "testsupport/ForwardingProxy.h"
+#include "testsupport/ScopedEnvironment.h"
 
 namespace {
 
@@ -234,6 +239,40 @@ TEST_F(ShellTest, ClosingDuringTheBusyAnimationEndsTheRun) {
     window().close();
     EXPECT_FALSE(shell_->runner().busy());
     shell_.reset();
+}
+
+// Behind a proxy: the service's name is known only to the proxy that http_proxy
+// names, and both the search and the detail page go through it.
+TEST_F(ShellTest, SearchAndDetailPageGoThroughTheEnvironmentsProxy) {
+    const std::string port = service_.host().substr(service_.host().find(':') + 1);
+    const ForwardingProxy proxy({{"service.test", std::stoi(port)}});
+    const std::string host = "service.test:" + port;
+    const auto environment = proxyEnvironment(proxy.url());
+    shell_.reset();
+    start(host);
+    followRequestProxy(searchEndpoint(host));
+    struct BrowserProxyReset {
+        ~BrowserProxyReset() {
+            QNetworkProxy::setApplicationProxy(QNetworkProxy());
+            QNetworkProxyFactory::setUseSystemConfiguration(true);
+        }
+    } reset;
+
+    service_.setHits(2);
+    press(3, "p");
+    ASSERT_TRUE(waitUntilIdle());
+    ASSERT_EQ(rowCount(), 2);
+    QSignalSpy loaded(&window().detailBrowser(), &QWebEngineView::loadFinished);
+    QTest::mouseClick(list().viewport(), Qt::LeftButton, {}, list().visualRect(list().model()->index(0, 1)).center());
+    ASSERT_TRUE(waitUntil([&] { return !loaded.isEmpty(); }, 30000));
+    EXPECT_TRUE(loaded.first().first().toBool());
+
+    const std::vector<RawRequest> proxied = proxy.requests();
+    ASSERT_GE(proxied.size(), 2u);
+    EXPECT_EQ(proxied[0].requestLine(),
+              "POST http://" + host + "/query/index.php?m=&c=base_query&a=base_query HTTP/1.1");
+    EXPECT_EQ(proxied[1].requestLine(),
+              "GET http://" + host + "/query/index.php?m=&c=base_query&a=brand_detail&num=3000001&type=4 HTTP/1.1");
 }
 
 TEST_F(ShellTest, DeadHostEndsInTheNoHitsMessage) {

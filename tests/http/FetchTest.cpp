@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -15,8 +16,10 @@
 #include "http/CookieStore.h"
 #include "http/Cookies.h"
 #include "http/Fetch.h"
+#include "testsupport/ForwardingProxy.h"
 #include "testsupport/LoopbackServer.h"
 #include "testsupport/RawHttpServer.h"
+#include "testsupport/ScopedEnvironment.h"
 #include "testsupport/TempDataHome.h"
 
 namespace {
@@ -493,6 +496,39 @@ TEST_F(Fetch, LaterRequestsReuseTheOpenConnectionFromAnyThread) {
     const std::vector<RawRequest> requests = server.requests();
     ASSERT_EQ(requests.size(), 3u);
     for (const RawRequest& request : requests) EXPECT_EQ(request.connection, 1);
+}
+
+// service.test exists only in the proxy's map: a request for it gets through
+// only by the proxy that http_proxy names, while loopback hosts stay direct.
+TEST_F(Fetch, RequestsGoThroughTheEnvironmentsProxyButLoopbackStaysDirect) {
+    RawHttpServer service(
+        [](const RawRequest& request) { return RawReply::http("200 OK", {}, request.requestLine()); });
+    ForwardingProxy proxy({{"service.test", service.port()}});
+    const std::string serviceTest = "http://service.test:" + std::to_string(service.port());
+    const auto fetchFrom = [](const std::string& url) {
+        FetchParams params;
+        params.url = url;
+        return fetchText(params);
+    };
+    for (const std::optional<std::string>& noProxy :
+         {std::optional<std::string>(), std::optional<std::string>("other.test")}) {
+        SCOPED_TRACE(noProxy.value_or("(no no_proxy)"));
+        const auto environment = proxyEnvironment(proxy.url(), noProxy);
+        const std::size_t proxied = proxy.requests().size();
+        EXPECT_EQ(fetchFrom(serviceTest + "/via"), "GET /via HTTP/1.1");
+        ASSERT_EQ(proxy.requests().size(), proxied + 1);
+        EXPECT_EQ(proxy.requests().back().requestLine(), "GET " + serviceTest + "/via HTTP/1.1");
+        EXPECT_EQ(fetchFrom(service.url("/direct")), "GET /direct HTTP/1.1");
+        EXPECT_EQ(fetchFrom("http://localhost:" + std::to_string(service.port()) + "/local"), "GET /local HTTP/1.1");
+        EXPECT_EQ(proxy.requests().size(), proxied + 1);
+    }
+    {
+        const auto environment = proxyEnvironment("http://127.0.0.1:" + std::to_string(unusedLoopbackPort()));
+        FetchParams params;
+        params.url = serviceTest + "/refused";
+        EXPECT_EQ(fetchText(params), "");
+        EXPECT_EQ(params.outcome.failure, Failure::refused);
+    }
 }
 
 // Hostile cookies from a reply. One with a CR or another control byte, or over

@@ -1,11 +1,14 @@
 #pragma once
-// Keeps the browser view's cookies in step with the per-user cookie store, so the
-// view and the request routine share one session with the service.
+// Keeps the browser view in step with the request routine: its cookies with the
+// per-user cookie store, so both share one session with the service, and its
+// proxy with the one the request routine takes from the environment.
 
 #include <QObject>
 #include <QUrl>
 
 #include "http/CookieStore.h"
+#include "text/Text.h"
+
 class QWebEngineCookieStore;
 
 // Makes the browser view go the way the request routine goes to url (the

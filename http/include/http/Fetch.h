@@ -80,8 +80,9 @@ struct FetchParams {
 // name and value together exceed 4096 bytes, is ignored, as browsers do; the
 // store keeps at most 50 cookies per host (http/CookieStore.h).
 //
-// Connections are kept open and reused by later requests of the process, from
-// any thread, where the server allows it.
+// Proxies come from the environment as http/Proxy.h describes; loopback hosts
+// are always reached directly. Connections are kept open and reused by later
+// requests of the process, from any thread, where the server allows it.
 ByteSet fetchBytes(FetchParams& params, const CancelToken* cancel = nullptr);
 
 // fetchBytes, with the body cut before its first zero byte.
