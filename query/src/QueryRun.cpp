@@ -1,5 +1,6 @@
 #include "query/QueryRun.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -30,6 +31,7 @@ struct QueryRunner::State {
 
     Toolkit& toolkit;
     const Text host;
+    std::atomic<std::chrono::milliseconds> timeBound{kQueryTimeBound};
 
     // The token of the latest run; replaced and cancelled under globalsMutex().
     std::shared_ptr<CancelToken> currentRun;
@@ -69,9 +71,18 @@ struct QueryRunner::State {
         return detailUrl(host, number, gClassNumberValue());
     }
 
+    // Hides the busy indicator and says why the run failed.
+    QueryOutcome fail(const Text& message) {
+        toolkit.setVisible(Control::busyProgress, false);
+        toolkit.setVisible(Control::busyLabel, false);
+        toolkit.showMessage(message);
+        return {QueryOutcome::End::failed, message};
+    }
+
     // runQuery's steps, on the calling thread, with token current.
     QueryOutcome run(const CancelToken& token) {
         const CancelScope scope(token);
+        const auto deadline = std::chrono::steady_clock::now() + timeBound.load();
         if (token.cancelled()) return {};
         const Text name = toolkit.nameText();
         const Text encoded = urlEncode(name, false, true);
@@ -85,6 +96,7 @@ struct QueryRunner::State {
         params.method = "POST";
         params.body = concatText("brand_name=", encoded, "&type=", classNumber);
         params.noRedirect = true;
+        params.deadline = deadline;
         const Text reply = fetchText(params, &token);
         if (token.cancelled()) return {};
 
@@ -92,11 +104,13 @@ struct QueryRunner::State {
         const Text table = textBetween(decoded, kTableLeftMarker, kTableRightMarker);
         storeGlobal(Global::resultHtml, table);
         if (token.cancelled()) return {};
+        // An error page of the service or of a proxy on the way is no answer; a
+        // page with the table is one, whatever its status.
+        if (!params.outcome.responded() || (params.outcome.httpStatus >= 400 && !holdsResultTable(decoded))) {
+            return fail(requestFailureMessage(params.outcome));
+        }
         parseResultRows(toolkit, table);
         if (token.cancelled()) return {};
-        if (!params.outcome.responded()) {
-            return {QueryOutcome::End::failed, requestFailureMessage(params.outcome)};
-        }
         return {QueryOutcome::End::answered, {}};
     }
 };
@@ -117,6 +131,39 @@ Text detailUrl(const Text& host, const Text& number, const Text& classNumber) {
     return concatText(concatText("http://", host, kDetailPath), number, "&type=", classNumber);
 }
 
+namespace {
+
+// What the user is told of a request that got no response, in UTF-8; empty for
+// a cause without a plain name.
+std::string_view failureCause(FetchOutcome::Failure failure) {
+    using Failure = FetchOutcome::Failure;
+    switch (failure) {
+        case Failure::refused:
+            return "连接被拒绝";
+        case Failure::unresolved:
+            return "无法解析服务器地址";
+        case Failure::timedOut:
+            return "连接超时";
+        case Failure::deadlineExceeded:
+            return "回复超时";
+        case Failure::reset:
+            return "连接中断";
+        case Failure::tooLarge:
+            return "回复过大";
+        case Failure::malformed:
+            return "回复格式有误";
+        case Failure::invalidRequest:
+            return "服务器地址无效";
+        case Failure::none:
+        case Failure::cancelled:
+        case Failure::other:
+            break;
+    }
+    return {};
+}
+
+}  // namespace
+
 Text requestFailureMessage(const FetchOutcome& outcome) {
     using Failure = FetchOutcome::Failure;
     if (outcome.failure == Failure::cancelled) return {};
@@ -125,7 +172,14 @@ Text requestFailureMessage(const FetchOutcome& outcome) {
         return utf8ToGbk("查询失败：商标查询服务返回错误（HTTP " + std::to_string(outcome.httpStatus) +
                          "）。请稍后重试。");
     }
-    return utf8ToGbk("查询失败：无法连接商标查询服务。请检查网络后重试。");
+    const std::string_view cause = failureCause(outcome.failure);
+    return utf8ToGbk("查询失败：无法连接商标查询服务" +
+                     (cause.empty() ? std::string() : "（" + std::string(cause) + "）") + "。请检查网络后重试。");
+}
+
+bool holdsResultTable(const Text& page) {
+    const int left = findText(page, kTableLeftMarker, 1, true);
+    return left >= 1 && findText(page, kTableRightMarker, left + textLength(kTableLeftMarker), true) >= 1;
 }
 
 QueryRunner::QueryRunner(Toolkit& toolkit, Text host) : state_(std::make_shared<State>(toolkit, std::move(host))) {}
@@ -177,6 +231,8 @@ QueryOutcome QueryRunner::runQuery() {
     state_->endRun(token);
     return outcome;
 }
+
+void QueryRunner::setTimeBound(std::chrono::milliseconds bound) { state_->timeBound.store(bound); }
 
 void QueryRunner::shutdown() {
     state_->supersede(nullptr);

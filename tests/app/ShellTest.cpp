@@ -275,7 +275,8 @@ TEST_F(ShellTest, SearchAndDetailPageGoThroughTheEnvironmentsProxy) {
               "GET http://" + host + "/query/index.php?m=&c=base_query&a=brand_detail&num=3000001&type=4 HTTP/1.1");
 }
 
-TEST_F(ShellTest, DeadHostEndsInTheNoHitsMessage) {
+// A query that cannot reach the service says so; it must not read as "no hits".
+TEST_F(ShellTest, DeadHostEndsInTheFailureMessage) {
     std::string deadHost;
     {
         const FakeService gone;
@@ -286,7 +287,11 @@ TEST_F(ShellTest, DeadHostEndsInTheNoHitsMessage) {
     MessageBoxCatcher catcher;
     press(1, "x");
     ASSERT_TRUE(waitUntil([&] { return !catcher.messages().empty(); }, 30000));
-    EXPECT_EQ(catcher.texts(), QStringList{kNoHitsMessage});
+    EXPECT_EQ(catcher.texts(),
+              QStringList{QString::fromUtf8("查询失败：无法连接商标查询服务（连接被拒绝）。请检查网络后重试。")});
+    EXPECT_EQ(catcher.messages()[0].caption, QString::fromUtf8("信息："));
+    EXPECT_EQ(catcher.messages()[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(catcher.messages()[0].buttons, QMessageBox::Ok);
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(rowCount(), 0);
     EXPECT_FALSE(window().busyLabel().isVisible());

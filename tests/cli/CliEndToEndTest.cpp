@@ -184,6 +184,63 @@ TEST_F(CliEndToEndTest, DetailPageOfAKnownAndAnUnknownEntry) {
     EXPECT_EQ(unreachable.exitCode, 3);
 }
 
+// A query that got no usable answer exits 3 with the failure message on
+// standard error and nothing at all on standard output; the no-hit status 1
+// keeps its meaning.
+TEST(CliFailureTest, FailedQueriesExitThreeWithNothingOnStandardOutput) {
+    const std::string cell = "</td>\n\t                    <td>";
+    const std::string table = "<table class=\"no_border\"><tr>\n                      \t<td>501" + cell + "琥珀" +
+                              cell + "琥珀公司</td>\n</tr></table><div class=\"holder\"></div>";
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n";
+    struct Case {
+        const char* what;
+        RawReply reply;  // unused for the refused case
+        int exitCode;
+        std::string out;  // without --json
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"refused", {}, 3, "", "查询失败：无法连接商标查询服务（连接被拒绝）。请检查网络后重试。\n"},
+        {"reset mid-body",
+         {head + "<p>", 0, RawReply::Then::Reset},
+         3,
+         "",
+         "查询失败：无法连接商标查询服务（连接中断）。请检查网络后重试。\n"},
+        {"over the cap",
+         {"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", (std::size_t{64} << 20) + 1},
+         3,
+         "",
+         "查询失败：无法连接商标查询服务（回复过大）。请检查网络后重试。\n"},
+        {"503 without a table", RawReply::http("503 Service Unavailable", {}, "<html>busy</html>"), 3, "",
+         "查询失败：商标查询服务返回错误（HTTP 503）。请稍后重试。\n"},
+        {"503 with a table", RawReply::http("503 Service Unavailable", {}, table), 0, "501\t琥珀\t琥珀公司\t7\n", ""},
+        {"200 without markers", RawReply::http("200 OK", {}, "<html>nothing</html>"), 1, "", kNoResult},
+    };
+    const TempDir dir;
+    for (const Case& c : cases) {
+        const bool refused = std::string_view(c.what) == "refused";
+        RawHttpServer server([&](const RawRequest&) { return c.reply; });
+        const std::string host = "127.0.0.1:" + std::to_string(refused ? unusedLoopbackPort() : server.port());
+        for (const bool json : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (json ? " --json" : ""));
+            std::vector<std::string> args = {"--host", host, "--retries", "0", "7", "amber"};
+            if (json) args.insert(args.begin(), "--json");
+            const ProcessResult result =
+                runProcess(TRADEMARK_QUERY_PATH, args, {{"XDG_DATA_HOME", (dir.path() / "data").string()}});
+            EXPECT_FALSE(result.timedOut);
+            EXPECT_EQ(result.exitCode, c.exitCode);
+            EXPECT_EQ(result.err, c.err);
+            if (!json || c.exitCode == 3) {
+                EXPECT_EQ(result.out, c.out);
+            } else if (c.exitCode == 1) {
+                EXPECT_EQ(result.out, "[]\n");
+            } else {
+                EXPECT_TRUE(result.out.starts_with("[")) << result.out;
+            }
+        }
+    }
+}
+
 TEST(CliArgumentsTest, BadArgumentsGiveTheUsageAndStatusTwo) {
     const std::vector<std::string> cases[] = {
         {},

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "QueryTestSupport.h"
+#include "buildinfo/ServiceHost.h"
 #include "query/QueryRun.h"
 #include "query/ResultParser.h"
-#include "buildinfo/ServiceHost.h"
 #include "testsupport/RawHttpServer.h"
 #include "testsupport/TempDataHome.h"
 
@@ -99,23 +99,99 @@ TEST_F(QueryRunTest, PagesGiveTheirRowsAndMessages) {
     }
 }
 
-TEST_F(QueryRunTest, RunTellsWhetherTheServiceAnswered) {
-    RecordingToolkit toolkit;
-    toolkit.setSelectedClassIndex(0);
-    {
-        RawHttpServer server([](const RawRequest&) { return page(""); });
-        const QueryOutcome outcome = QueryRunner(toolkit, hostOf(server)).runQuery();
-        EXPECT_EQ(outcome.end, QueryOutcome::End::answered);
-        EXPECT_TRUE(outcome.failureMessage.empty());
+// A run that got no usable answer says so, and never as the no-result message:
+// each failure fixture, run through the runner, with what the list, the
+// messages and the indicator show and how the run says it ended.
+TEST_F(QueryRunTest, FailedQueriesSaySoInsteadOfReportingNoHits) {
+    using namespace std::chrono_literals;
+    const std::string rowsPage = readFixture("rows.html");
+    ASSERT_FALSE(rowsPage.empty());
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n";
+    RawReply drip{"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", std::size_t{1} << 30};
+    drip.fillerPause = 100ms;
+    struct Case {
+        const char* what;
+        RawReply reply;       // unused for the refused case
+        const char* message;  // UTF-8; empty when the run answered
+        std::vector<Row> rows;
+    };
+    const char* const noResult = "您输入的商标名称未有查询结果";
+    const std::vector<Case> cases = {
+        {"refused", {}, "查询失败：无法连接商标查询服务（连接被拒绝）。请检查网络后重试。", {}},
+        {"stalled",
+         {"", 0, RawReply::Then::Stall},
+         "查询失败：无法连接商标查询服务（回复超时）。请检查网络后重试。",
+         {}},
+        {"dripping", drip, "查询失败：无法连接商标查询服务（回复超时）。请检查网络后重试。", {}},
+        {"reset mid-body",
+         {head + "<p>", 0, RawReply::Then::Reset},
+         "查询失败：无法连接商标查询服务（连接中断）。请检查网络后重试。",
+         {}},
+        {"over the cap",
+         {"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", (std::size_t{64} << 20) + 1},
+         "查询失败：无法连接商标查询服务（回复过大）。请检查网络后重试。",
+         {}},
+        {"not HTTP", {"garbage\r\n\r\n"}, "查询失败：无法连接商标查询服务（回复格式有误）。请检查网络后重试。", {}},
+        {"503 without a table",
+         RawReply::http("503 Service Unavailable", {}, "<html>busy</html>"),
+         "查询失败：商标查询服务返回错误（HTTP 503）。请稍后重试。",
+         {}},
+        {"503 with a table", RawReply::http("503 Service Unavailable", {}, rowsPage), "", kRowsPage},
+        {"200 without markers", page("<html>nothing</html>"), noResult, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool refused = std::string_view(c.what) == "refused";
+        RawHttpServer server([&](const RawRequest&) { return c.reply; });
+        RecordingToolkit toolkit;
+        toolkit.setNameText("x");
+        toolkit.setSelectedClassIndex(8);
+        QueryRunner runner(toolkit, refused ? "127.0.0.1:" + std::to_string(unusedLoopbackPort()) : hostOf(server));
+        toolkit.setFocusChangedHook([&] { runner.onResultFocusChanged(); });
+        runner.setTimeBound(1500ms);
+        const QueryOutcome outcome = runner.runQuery();
+
+        const bool answered = *c.message == '\0' || c.message == std::string_view(noResult);
+        EXPECT_EQ(outcome.end, answered ? QueryOutcome::End::answered : QueryOutcome::End::failed);
+        EXPECT_EQ(outcome.failureMessage, answered ? Text() : gbk(c.message));
+        EXPECT_EQ(toolkit.rows(), c.rows);
+        EXPECT_EQ(toolkit.messages(), *c.message ? std::vector<Text>{gbk(c.message)} : std::vector<Text>{});
+        EXPECT_FALSE(toolkit.isVisible(Control::busyLabel));
+        EXPECT_FALSE(toolkit.isVisible(Control::busyProgress));
+        if (*c.message) {
+            const std::vector<std::string> log = toolkit.log();
+            ASSERT_GE(log.size(), 3u);
+            EXPECT_EQ(std::vector<std::string>(log.end() - 3, log.end()),
+                      (std::vector<std::string>{"setVisible busyProgress 0", "setVisible busyLabel 0",
+                                                "showMessage " + gbk(c.message)}));
+        }
     }
-    int deadPort = 0;
-    {
-        RawHttpServer server([](const RawRequest&) { return page(""); });
-        deadPort = server.port();
+}
+
+TEST(RequestFailureMessage, NamesTheCauseInPlainWords) {
+    using Failure = FetchOutcome::Failure;
+    const auto failed = [](Failure failure) { return FetchOutcome{failure, 0, "libcurl text"}; };
+    const auto answered = [](int status) { return FetchOutcome{Failure::none, status, ""}; };
+    const std::vector<std::pair<FetchOutcome, const char*>> cases = {
+        {failed(Failure::refused), "查询失败：无法连接商标查询服务（连接被拒绝）。请检查网络后重试。"},
+        {failed(Failure::unresolved), "查询失败：无法连接商标查询服务（无法解析服务器地址）。请检查网络后重试。"},
+        {failed(Failure::timedOut), "查询失败：无法连接商标查询服务（连接超时）。请检查网络后重试。"},
+        {failed(Failure::deadlineExceeded), "查询失败：无法连接商标查询服务（回复超时）。请检查网络后重试。"},
+        {failed(Failure::reset), "查询失败：无法连接商标查询服务（连接中断）。请检查网络后重试。"},
+        {failed(Failure::tooLarge), "查询失败：无法连接商标查询服务（回复过大）。请检查网络后重试。"},
+        {failed(Failure::malformed), "查询失败：无法连接商标查询服务（回复格式有误）。请检查网络后重试。"},
+        {failed(Failure::invalidRequest), "查询失败：无法连接商标查询服务（服务器地址无效）。请检查网络后重试。"},
+        {failed(Failure::other), "查询失败：无法连接商标查询服务。请检查网络后重试。"},
+        {failed(Failure::cancelled), ""},
+        {answered(200), ""},
+        {answered(399), ""},
+        {answered(400), "查询失败：商标查询服务返回错误（HTTP 400）。请稍后重试。"},
+        {answered(503), "查询失败：商标查询服务返回错误（HTTP 503）。请稍后重试。"},
+    };
+    for (const auto& [outcome, message] : cases) {
+        SCOPED_TRACE(message);
+        EXPECT_EQ(requestFailureMessage(outcome), gbk(message));
     }
-    const QueryOutcome outcome = QueryRunner(toolkit, "127.0.0.1:" + std::to_string(deadPort)).runQuery();
-    EXPECT_EQ(outcome.end, QueryOutcome::End::failed);
-    EXPECT_TRUE(outcome.failureMessage.starts_with(gbk("查询失败：")));
 }
 
 TEST_F(QueryRunTest, ResultHtmlIsTheDecodedTableBetweenTheMarkers) {
@@ -162,7 +238,7 @@ TEST_F(QueryRunTest, RedirectIsNotFollowed) {
     });
     RecordingToolkit toolkit;
     toolkit.setSelectedClassIndex(0);
-    QueryRunner(toolkit, hostOf(server)).runQuery();
+    EXPECT_EQ(QueryRunner(toolkit, hostOf(server)).runQuery().end, QueryOutcome::End::answered);
     EXPECT_EQ(calls.load(), 1);
     EXPECT_EQ(toolkit.messages(), std::vector<Text>{Text(kNoResultMessage)});
 }

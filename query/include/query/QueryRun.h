@@ -1,6 +1,7 @@
 #pragma once
 // The query run: from a press of the query button to a filled result list.
 
+#include <chrono>
 #include <memory>
 #include <string_view>
 
@@ -24,6 +25,9 @@ inline constexpr std::string_view kTableLeftMarker = "no_border\">";
 inline constexpr std::string_view kTableRightMarker = "<div class=\"holder\"></div>";
 // Passes of the busy animation, and the bar position it leaves standing.
 inline constexpr int kBusyLoopBound = 1300;
+// The longest a query run waits for the service in all, however steadily the
+// reply trickles in; then the run fails as timed out.
+inline constexpr std::chrono::milliseconds kQueryTimeBound = std::chrono::minutes(2);
 
 // Shows busyLabel and busyProgress and runs the busy animation: each pass adds
 // its number to the stored position and resets it to 0 unless it reads back
@@ -50,9 +54,15 @@ struct QueryOutcome {
 };
 
 // The message, in GBK, for a request that did not end with a usable response:
-// no response at all, or an HTTP error status. Empty for a response with a
-// status below 400 and for a cancelled request.
+// no response at all, or an HTTP error status. It begins with "查询失败：" and
+// names the cause in plain words, e.g. "查询失败：无法连接商标查询服务（连接超时）。
+// 请检查网络后重试。" or "查询失败：商标查询服务返回错误（HTTP 503）。请稍后重试。".
+// Empty for a response with a status below 400 and for a cancelled request.
 Text requestFailureMessage(const FetchOutcome& outcome);
+
+// Whether a (decoded) search page holds the result table: the left marker and,
+// after it, the right one, their letter case ignored.
+bool holdsResultTable(const Text& page);
 
 // One query engine per window. Runs one query at a time: a new press supersedes
 // the running query, which is cancelled and neither writes a global nor touches
@@ -75,7 +85,18 @@ class QueryRunner {
 
     // Runs one query on the calling thread, as the worker does (the command-line
     // front end calls this directly), and tells how it ended.
+    //
+    // A query that got no response (refused, not resolved, timed out, reset, a
+    // reply over the cap or malformed, or past the run's time bound), or an HTTP
+    // error status (400 and above) whose page holds no result table, fails: the
+    // busy indicator is hidden and requestFailureMessage is shown; no row is
+    // written and the no-result message is not shown. A page that holds the
+    // table is parsed whatever its status; a 2xx/3xx page without it gives the
+    // no-result message as an answer without hits.
     QueryOutcome runQuery();
+
+    // The time bound of each later run (kQueryTimeBound unless set), for tests.
+    void setTimeBound(std::chrono::milliseconds bound);
 
     // Cancels the running query, if any, and waits until its worker has ended.
     void shutdown();
