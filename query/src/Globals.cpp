@@ -1,16 +1,22 @@
 #include "Globals.h"
 
+#include <utility>
+
 #include "query/QueryRun.h"
 #include "text/Cancel.h"
 
 namespace {
 
-Text gClassNumber;
-Text gResultHtml;
-Text gRowNumber;
-Text gRowName;
+// Each global is shared with whoever stored or read it last, so replacing one
+// never frees a text a reader on another thread is still using; null is empty.
+using GlobalText = std::shared_ptr<const Text>;
 
-Text& globalText(Global global) {
+GlobalText gClassNumber;
+GlobalText gResultHtml;
+GlobalText gRowNumber;
+GlobalText gRowName;
+
+GlobalText& globalText(Global global) {
     switch (global) {
         case Global::classNumber:
             return gClassNumber;
@@ -31,16 +37,20 @@ std::mutex& globalsMutex() {
     return mutex;
 }
 
-void storeGlobal(Global global, const Text& value) {
+std::shared_ptr<const Text> storeGlobal(Global global, Text value) {
+    auto stored = std::make_shared<const Text>(std::move(value));
+    GlobalText replaced;  // freed after the lock is released
     const std::lock_guard lock(globalsMutex());
     const CancelToken* run = CancelToken::current();
-    if (run && run->cancelled()) return;
-    globalText(global) = value;
+    if (run && run->cancelled()) return nullptr;
+    replaced = std::exchange(globalText(global), stored);
+    return stored;
 }
 
 Text loadGlobal(Global global) {
     const std::lock_guard lock(globalsMutex());
-    return globalText(global);
+    const GlobalText& value = globalText(global);
+    return value ? *value : Text();
 }
 
 Text gClassNumberValue() { return loadGlobal(Global::classNumber); }
@@ -50,5 +60,5 @@ Text gRowNameValue() { return loadGlobal(Global::rowName); }
 
 void releaseGlobals() {
     const std::lock_guard lock(globalsMutex());
-    for (Text* global : {&gClassNumber, &gResultHtml, &gRowNumber, &gRowName}) Text().swap(*global);
+    for (GlobalText* global : {&gClassNumber, &gResultHtml, &gRowNumber, &gRowName}) global->reset();
 }

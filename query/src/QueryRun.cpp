@@ -97,19 +97,23 @@ struct QueryRunner::State {
         params.body = concatText("brand_name=", encoded, "&type=", classNumber);
         params.noRedirect = true;
         params.deadline = deadline;
-        const Text reply = fetchText(params, &token);
-        if (token.cancelled()) return {};
-
-        const Text decoded = urlDecode(reply, true);
-        const Text table = textBetween(decoded, kTableLeftMarker, kTableRightMarker);
-        storeGlobal(Global::resultHtml, table);
-        if (token.cancelled()) return {};
-        // An error page of the service or of a proxy on the way is no answer; a
-        // page with the table is one, whatever its status.
-        if (!params.outcome.responded() || (params.outcome.httpStatus >= 400 && !holdsResultTable(decoded))) {
-            return fail(requestFailureMessage(params.outcome));
+        // A page can be tens of megabytes: the reply and the decoded page each
+        // live only as long as the next step needs them, and the table is
+        // parsed where the global holds it.
+        Text table;
+        bool answered = false;
+        {
+            const Text decoded = urlDecode(fetchText(params, &token), true);
+            if (token.cancelled()) return {};
+            table = textBetween(decoded, kTableLeftMarker, kTableRightMarker);
+            // An error page of the service or of a proxy on the way is no answer;
+            // a page with the table is one, whatever its status.
+            answered = params.outcome.responded() && (params.outcome.httpStatus < 400 || holdsResultTable(decoded));
         }
-        parseResultRows(toolkit, table);
+        const std::shared_ptr<const Text> resultHtml = storeGlobal(Global::resultHtml, std::move(table));
+        if (!resultHtml || token.cancelled()) return {};
+        if (!answered) return fail(requestFailureMessage(params.outcome));
+        parseResultRows(toolkit, *resultHtml);
         if (token.cancelled()) return {};
         return {QueryOutcome::End::answered, {}};
     }
