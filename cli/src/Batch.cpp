@@ -34,7 +34,11 @@ BatchOutcome runBatch(const std::vector<BatchQuery>& queries, const BatchSetting
         }
         QueryResult result;
         for (int attempt = 1;; ++attempt) {
-            if (attempt > 1 && !pauseBefore(retryPause(settings.delay, attempt - 1))) break;
+            if (attempt > 1) {
+                const std::chrono::milliseconds pause = retryPause(settings.delay, attempt - 1);
+                if (seams.retrying) seams.retrying(queries[i], attempt, pause);
+                if (!pauseBefore(pause)) break;
+            }
             requested = true;
             result = seams.runQuery(queries[i]);
             result.query = queries[i];

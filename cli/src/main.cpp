@@ -279,8 +279,16 @@ int runQueries(const CliOptions& options) {
         if (options.format == OutputFormat::jsonl && !result.failed && !outputFailed)
             outputFailed = !output.write(formatJsonLines(result));
     };
+    // A single query's failure message has just been shown; saying that it is
+    // tried again keeps the next one from reading as a second failure. A batch
+    // lists the attempts in its summary.
+    const auto announceRetry = [&](const BatchQuery&, int attempt, std::chrono::milliseconds pause) {
+        if (!single) return;
+        busy.message(std::string(kProgram) + "trying again in " + std::to_string(pause.count()) + " ms (attempt " +
+                     std::to_string(attempt) + " of " + std::to_string(options.retries + 1) + ")");
+    };
     const BatchSeams seams{[&](const BatchQuery& query) { return service.run(query); }, pauseUnlessInterrupted,
-                           interruptRequested};
+                           interruptRequested, announceRetry};
     const BatchOutcome outcome = runBatch(queries, BatchSettings{options.delay, options.retries}, seams, onQueryEnd);
     busy.setBusy(false);
 

@@ -45,11 +45,16 @@ class ScriptedService {
                     if (pauses.size() == interruptAtPause) interrupted_ = true;
                     return !interrupted_;
                 },
-                [this] { return interrupted_; }};
+                [this] { return interrupted_; },
+                [this](const BatchQuery& query, int attempt, std::chrono::milliseconds pause) {
+                    retries.push_back(query.name + "/" + std::to_string(query.classNumber) + " #" +
+                                      std::to_string(attempt) + " after " + std::to_string(pause.count()) + "ms");
+                }};
     }
 
     std::vector<std::string> requests;
     std::vector<std::chrono::milliseconds> pauses;
+    std::vector<std::string> retries;    // each retry announced: query, attempt, pause
     std::size_t interruptAtRequest = 0;  // from 1; 0 never
     std::size_t interruptAtPause = 0;
 
@@ -86,6 +91,8 @@ TEST(BatchTest, OnlyFailedQueriesAreRetriedWithAGrowingPause) {
     const BatchOutcome outcome = runBatch(queries, {500ms, 2}, service.seams());
     EXPECT_EQ(service.requests, (std::vector<std::string>{"n/1", "n/1", "n/1", "n/2", "n/3", "n/3", "n/3"}));
     EXPECT_EQ(service.pauses, (std::vector<std::chrono::milliseconds>{1000ms, 2000ms, 500ms, 500ms, 1000ms, 2000ms}));
+    EXPECT_EQ(service.retries, (std::vector<std::string>{"n/1 #2 after 1000ms", "n/1 #3 after 2000ms",
+                                                         "n/3 #2 after 1000ms", "n/3 #3 after 2000ms"}));
     ASSERT_EQ(outcome.results.size(), 3u);
     EXPECT_FALSE(outcome.results[0].failed);
     EXPECT_EQ(outcome.results[0].attempts, 3);

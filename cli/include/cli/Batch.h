@@ -31,6 +31,9 @@ struct BatchSeams {
     std::function<bool(std::chrono::milliseconds)> pause;
     // True once the user has asked to stop.
     std::function<bool()> interrupted;
+    // When set, told before the pause that precedes each retry: the query, the
+    // attempt about to run (from 2) and the pause.
+    std::function<void(const BatchQuery&, int, std::chrono::milliseconds)> retrying;
 };
 
 struct BatchOutcome {
