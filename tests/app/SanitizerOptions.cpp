@@ -1,12 +1,6 @@
-// Sanitizer settings for the tests that run Qt and the browser engine, which are
-// not built with the sanitizers. Each setting keeps our own code fully checked.
-
-#if defined(__SANITIZE_THREAD__)
-// Qt, GLib, xcb and the browser engine hand work between their own threads through
-// atomics ThreadSanitizer cannot see; accesses made inside those libraries are left
-// out, every access made by our code is still checked.
-extern "C" const char* __tsan_default_options() { return "ignore_noninstrumented_modules=1"; }
-#endif
+// AddressSanitizer settings for the tests that run Qt and the browser engine,
+// which are not built with the sanitizers. Each setting keeps our own code fully
+// checked. (ThreadSanitizer's are in tests/support/sanitizer.)
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <dlfcn.h>

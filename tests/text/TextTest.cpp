@@ -3,6 +3,7 @@
 #include <climits>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
 #include <string>
 
@@ -266,17 +267,17 @@ TEST(HexText, FormatsAsUnsignedUpperCase) {
 }
 
 // Restores the global C locale on scope exit.
+// Sets the process's C locale for one test and restores the previous one.
 class GlobalLocale {
   public:
-    explicit GlobalLocale(const char* name) : previous_(std::setlocale(LC_ALL, nullptr)) {
-        active_ = std::setlocale(LC_ALL, name) != nullptr;
-    }
+    GlobalLocale() : previous_(std::setlocale(LC_ALL, nullptr)) {}
     ~GlobalLocale() { std::setlocale(LC_ALL, previous_.c_str()); }
-    bool active() const { return active_; }
+    GlobalLocale(const GlobalLocale&) = delete;
+    GlobalLocale& operator=(const GlobalLocale&) = delete;
+    bool activate(const char* name) { return std::setlocale(LC_ALL, name) != nullptr; }
 
   private:
     std::string previous_;
-    bool active_ = false;
 };
 
 TEST(NumberToText, FormatsLikePercentPoint13gInTheCLocale) {
@@ -292,16 +293,26 @@ TEST(NumberToText, FormatsLikePercentPoint13gInTheCLocale) {
     EXPECT_EQ(numberToText(0.1), "0.1");
 }
 
-TEST(NumberToText, UsesAPeriodWhateverTheGlobalLocale) {
+// A locale whose decimal separator is a comma: an installed one, or else the one
+// the build compiles from the system's locale sources into its own folder.
+bool activateCommaLocale(GlobalLocale& locale) {
     for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "ru_RU.UTF-8", "de_DE", "fr_FR"}) {
-        const GlobalLocale commaLocale(name);
-        if (!commaLocale.active()) continue;
-        SCOPED_TRACE(name);
-        EXPECT_EQ(numberToText(2.5), "2.5");
-        EXPECT_EQ(numberToText(1234567.25), "1234567.25");
-        return;
+        if (locale.activate(name)) return true;
     }
-    GTEST_SKIP() << "no locale with a decimal comma is installed";
+    ::setenv("LOCPATH", TRADEMARK_TEST_LOCPATH, 1);
+    const bool active = locale.activate("de_DE.UTF-8");
+    ::unsetenv("LOCPATH");
+    return active;
+}
+
+TEST(NumberToText, UsesAPeriodWhateverTheGlobalLocale) {
+    GlobalLocale commaLocale;
+    if (!activateCommaLocale(commaLocale)) GTEST_SKIP() << "no locale with a decimal comma is available";
+    char formatted[16];
+    std::snprintf(formatted, sizeof formatted, "%.1f", 2.5);
+    ASSERT_STREQ(formatted, "2,5");
+    EXPECT_EQ(numberToText(2.5), "2.5");
+    EXPECT_EQ(numberToText(1234567.25), "1234567.25");
 }
 
 TEST(Bytes, TextToBytesAndBackStopsAtZero) {
