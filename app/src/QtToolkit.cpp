@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "app/QtText.h"
-#include "text/Cancel.h"
+#include "cancel/CancelToken.h"
 #include "text/CodePage.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "cancel/CancelToken.h"
 #include "query/QueryRun.h"
-#include "text/Cancel.h"
 
 namespace {
 

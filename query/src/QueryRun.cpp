@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "Globals.h"
+#include "cancel/CancelToken.h"
 #include "http/Fetch.h"
 #include "query/ResultParser.h"
-#include "text/Cancel.h"
 #include "text/CodePage.h"
 #include "text/TextBetween.h"
 #include "text/UrlCodec.h"

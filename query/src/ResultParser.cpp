@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "Globals.h"
+#include "cancel/CancelToken.h"
 #include "regex/RegexMatcher.h"
 #include "regex/RegexSubject.h"
-#include "text/Cancel.h"
 
 static_assert(rowPattern.size() == 47);
 static_assert(nextCellSuffix.size() == 46);

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "PatternSyntax.h"
-#include "text/Cancel.h"
+#include "cancel/CancelToken.h"
 #include "text/CodePage.h"
 #include "text/TextBetween.h"
 

@@ -14,7 +14,7 @@
 #include "GuiTestSupport.h"
 #include "app/QtText.h"
 #include "app/QtToolkit.h"
-#include "text/Cancel.h"
+#include "cancel/CancelToken.h"
 #include "text/CodePage.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "QueryTestSupport.h"
+#include "cancel/CancelToken.h"
 #include "query/QueryRun.h"
 #include "query/ResultParser.h"
-#include "text/Cancel.h"
 #include "text/CodePage.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
+#include "cancel/CancelToken.h"
 #include "regex/RegexMatcher.h"
-#include "text/Cancel.h"
 #include "text/CodePage.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <mutex>
 #include <optional>
 
-#include "text/Cancel.h"
+#include "cancel/CancelToken.h"
 
 // The meeting point of a waiting thread and the UI thread for one piece of work.
 class Handshake {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "text/Cancel.h"
+#include "cancel/CancelToken.h"
 #include "text/Text.h"
 
 // How a request ended. A request that got a complete response has failure none

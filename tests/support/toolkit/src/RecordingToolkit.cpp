@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "text/Cancel.h"
+#include "cancel/CancelToken.h"
 
 namespace {
 
