@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -38,10 +39,9 @@ constexpr std::uint32_t kUnset = std::numeric_limits<std::uint32_t>::max();
 // backtracks just below it everywhere would cost the limit times the subject's
 // length. A search therefore tries its start positions in windows, and between
 // two windows gives up when the thread's current work was cancelled or the
-// search has used its time budget, which lies far above what a search of any
-// ordinary page needs. A window doubles while windows stay quick, so an ordinary
-// search needs only a few of them.
-constexpr std::chrono::milliseconds kSearchBudget{5000};
+// search has used its time budget (SearchBudget), which lies far above what a
+// search of any ordinary page needs. A window doubles while windows stay quick,
+// so an ordinary search needs only a few of them.
 constexpr std::chrono::milliseconds kQuickWindow{50};
 constexpr std::size_t kFirstWindow = 16;
 
@@ -213,19 +213,24 @@ Verdict compareLiteral(std::u16string_view literal, std::u16string_view units, s
     return verdict;
 }
 
-// One search's start positions, tried window by window (see kSearchBudget).
+// One search's start positions, tried window by window (see kQuickWindow).
 class WindowedSearch {
   public:
     WindowedSearch(const pcre2_code* code, std::u16string_view units, pcre2_match_data* data,
-                   pcre2_match_context* context)
-        : code_(code), units_(units), data_(data), context_(context) {}
+                   pcre2_match_context* context, const SearchBudget& budget)
+        : code_(code),
+          units_(units),
+          data_(data),
+          context_(context),
+          now_(budget.now),
+          deadline_(now_() + budget.budget) {}
 
     // pcre2_match from start: the leftmost match at or after it, PCRE2_ERROR_NOMATCH,
     // or a negative error when a limit, the budget or a cancel stopped the search.
     int matchFrom(std::size_t start) {
         const auto* subject = reinterpret_cast<PCRE2_SPTR>(units_.data());
         for (;;) {
-            const auto began = std::chrono::steady_clock::now();
+            const auto began = now_();
             if ((cancel_ && cancel_->cancelled()) || began > deadline_) return PCRE2_ERROR_MATCHLIMIT;
             pcre2_set_offset_limit(context_, start + window_);
             const int result = pcre2_match(code_, subject, units_.size(), start, PCRE2_NO_UTF_CHECK, data_, context_);
@@ -234,7 +239,7 @@ class WindowedSearch {
             if (start < units_.size() && (units_[start] & 0xFC00) == 0xDC00 && (units_[start - 1] & 0xFC00) == 0xD800) {
                 ++start;  // never inside a surrogate pair
             }
-            if (std::chrono::steady_clock::now() - began < kQuickWindow) window_ = std::min(window_ * 2, units_.size());
+            if (now_() - began < kQuickWindow) window_ = std::min(window_ * 2, units_.size());
         }
     }
 
@@ -244,7 +249,8 @@ class WindowedSearch {
     pcre2_match_data* data_;
     pcre2_match_context* context_;
     const CancelToken* cancel_ = CancelToken::current();
-    std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::now() + kSearchBudget;
+    const std::function<SearchBudget::Clock::time_point()>& now_;
+    SearchBudget::Clock::time_point deadline_;
     std::size_t window_ = kFirstWindow;
 };
 
@@ -268,6 +274,19 @@ void RegexMatcher::destroy() {
 }
 
 RegexMatcher RegexMatcher::copy() const { return *this; }
+
+void RegexMatcher::setSearchBudget(SearchBudget newBudget) {
+    budget = std::make_shared<const SearchBudget>(std::move(newBudget));
+}
+
+namespace {
+
+const SearchBudget& budgetOrDefault(const std::shared_ptr<const SearchBudget>& budget) {
+    static const SearchBudget standard;
+    return budget ? *budget : standard;
+}
+
+}  // namespace
 
 bool RegexMatcher::compile(std::string_view expression, std::string_view source, bool caseSensitive, bool multiline,
                            bool global, bool quoteMarker) {
@@ -322,7 +341,8 @@ std::shared_ptr<const RegexMatcher::Matches> RegexMatcher::searchCandidates(
     // Compiled when first needed, for a few candidates only: not worth JIT-compiling.
     CompiledPattern whole;
     const CancelToken* cancel = CancelToken::current();
-    const auto deadline = std::chrono::steady_clock::now() + kSearchBudget;
+    const SearchBudget& limits = budgetOrDefault(budget);
+    const auto deadline = limits.now() + limits.budget;
     const auto* subjectUnits = reinterpret_cast<PCRE2_SPTR>(units.data());
 
     auto found = std::make_shared<Matches>();
@@ -332,7 +352,7 @@ std::shared_ptr<const RegexMatcher::Matches> RegexMatcher::searchCandidates(
     for (const std::uint32_t start : starts) {
         if (start < position) continue;
         if (cancel && cancel->cancelled()) return nullptr;
-        if (++tried % kClockEvery == 0 && std::chrono::steady_clock::now() > deadline) return nullptr;
+        if (++tried % kClockEvery == 0 && limits.now() > deadline) return nullptr;
         const Verdict verdict =
             literalDecides ? Verdict::equal : compareLiteral(literal, units, start, fresh.ignoreCase);
         if (verdict == Verdict::differs) continue;
@@ -365,7 +385,7 @@ std::shared_ptr<const RegexMatcher::Matches> RegexMatcher::searchEverywhere(cons
     SearchState state(compiled.code.get(), units.size());
     if (!state.ready()) return nullptr;
 
-    WindowedSearch search(compiled.code.get(), units, state.data.get(), state.context.get());
+    WindowedSearch search(compiled.code.get(), units, state.data.get(), state.context.get(), budgetOrDefault(budget));
     auto found = std::make_shared<Matches>();
     found->groups = compiled.groups;
     std::size_t position = 0;

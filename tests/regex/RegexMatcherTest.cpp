@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cancel/CancelToken.h"
@@ -220,20 +219,53 @@ TEST(RegexMatcher, BacktrackingBelowTheLimitAtEveryStartCountsAsFailure) {
 }
 
 // Cancelling the work the searching thread does stops a long search: a closed
-// window or a superseded query never waits for one to finish.
-TEST(RegexMatcher, CancellingTheThreadsWorkStopsASearch) {
+// window or a superseded query never waits for one to finish. The budget is out
+// of the way (an hour), and the search's clock moves a second per reading, so
+// every window is slow and stays small. The search reads the clock once as it
+// takes its budget and twice per window (as the window begins and as it ends). The
+// clock cancels the work at its fourth reading, as the second window begins; the
+// search must then end without reading it again. Should it go on regardless, the
+// clock jumps past the budget two readings later, which ends the search there and
+// shows in the count. Without the budget out of the way, such a search ended by
+// the budget alone.
+TEST(RegexMatcher, CancellingTheThreadsWorkEndsASearchBeforeItsNextWindow) {
     const Text subject(3000, 'a');
     CancelToken token;
-    bool compiled = true;
-    std::thread searcher([&] {
-        const CancelScope scope(token);
-        RegexMatcher matcher;
-        compiled = matcher.compile("(?:a|a){1,22}?x|b", subject, false, true, false);
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    token.cancel();
-    searcher.join();
-    EXPECT_FALSE(compiled);
+    const CancelScope scope(token);
+    int readings = 0;
+    int readingsAfterCancel = 0;
+    SearchBudget budget;
+    budget.budget = std::chrono::hours(1);
+    const auto start = SearchBudget::Clock::now();
+    budget.now = [&] {
+        ++readings;
+        if (token.cancelled()) ++readingsAfterCancel;
+        if (readings == 4) token.cancel();
+        const auto passed = std::chrono::seconds(readingsAfterCancel >= 2 ? 7200 : readings);
+        return start + passed;
+    };
+    RegexMatcher matcher;
+    matcher.setSearchBudget(budget);
+    EXPECT_FALSE(matcher.compile("(?:a|a){1,22}?x|b", subject, false, true, false));
+    EXPECT_EQ(matcher.matchCount(), 0);
+    EXPECT_EQ(readings, 4) << "the search ended before it was cancelled";
+    EXPECT_EQ(readingsAfterCancel, 0) << "windows searched after the cancel";
+}
+
+// The budget ends a search that no cancel stops, measured by the search's clock.
+TEST(RegexMatcher, SearchBudgetEndsASearchByItsClock) {
+    const Text subject(3000, 'a');
+    int readings = 0;
+    SearchBudget budget;
+    budget.budget = std::chrono::seconds(10);
+    const auto start = SearchBudget::Clock::now();
+    budget.now = [&] { return start + std::chrono::seconds(readings++); };
+    RegexMatcher matcher;
+    matcher.setSearchBudget(budget);
+    EXPECT_FALSE(matcher.compile("(?:a|a){1,22}?x|b", subject, false, true, false));
+    // The deadline is taken at the first reading, each window takes two.
+    EXPECT_GE(readings, 11);
+    EXPECT_LE(readings, 13);
 }
 
 // Start positions are tried in windows; matches on both sides of window edges,

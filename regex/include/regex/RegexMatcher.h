@@ -13,13 +13,25 @@
 // search that hits the engine's match, depth or memory limits counts as a failed
 // compile, so no subject or pattern makes a search run away.
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
 
 #include "regex/RegexSubject.h"
 #include "text/Text.h"
+
+// The time one search may take and the clock it is measured by. A search that
+// runs past its budget fails like one that hit a limit. The search looks at the
+// clock (and at a cancel of the thread's current work) between windows of start
+// positions; a cancel ends it there, whatever the budget.
+struct SearchBudget {
+    using Clock = std::chrono::steady_clock;
+    Clock::duration budget = std::chrono::seconds(5);
+    std::function<Clock::time_point()> now = [] { return Clock::now(); };
+};
 
 class RegexMatcher {
   public:
@@ -31,8 +43,12 @@ class RegexMatcher {
     // Releases engine, matches and subject; the matcher then reads as never compiled.
     void destroy();
 
-    // A matcher sharing this one's engine and matches, with the same subject.
+    // A matcher sharing this one's engine, matches and budget, with the same subject.
     RegexMatcher copy() const;
+
+    // The budget of this matcher's later searches (SearchBudget's defaults unless
+    // set); the clock is called on the searching thread.
+    void setSearchBudget(SearchBudget budget);
 
     // Compiles expression (GBK) with the settings and runs it over source (GBK).
     // caseSensitive false ignores letter case; multiline lets ^ and $ match at
@@ -88,4 +104,5 @@ class RegexMatcher {
     std::shared_ptr<const Engine> engine;
     std::shared_ptr<const Matches> matches;
     std::shared_ptr<const RegexSubject> subject;
+    std::shared_ptr<const SearchBudget> budget;
 };
