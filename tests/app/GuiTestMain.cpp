@@ -1,11 +1,12 @@
-// Test main for the GUI tests: one QApplication for the whole run, a private
-// cookie store, and the browser engine set up to run under a virtual X server.
+// Test main for the GUI tests: one QApplication for the whole run, in the
+// environment setGuiTestEnvironment describes.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QTemporaryDir>
-#include <cstdlib>
+
+#include "GuiTestEnvironment.h"
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
@@ -18,19 +19,7 @@ int main(int argc, char** argv) {
     if (!dataHome.isValid()) {
         return 2;
     }
-    // Never the user's real cookie store.
-    qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    }
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) {
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
-    }
-    // Requests and the browser view go straight to loopback.
-    qunsetenv("http_proxy");
-    qunsetenv("HTTP_PROXY");
-    qunsetenv("all_proxy");
-    qunsetenv("ALL_PROXY");
+    setGuiTestEnvironment(dataHome.path());
 
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);

@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "FakeService.h"
+#include "GuiTestEnvironment.h"
 #include "app/ExitHooks.h"
 #include "app/MainWindow.h"
 #include "app/ProgramEntry.h"
@@ -88,10 +89,7 @@ Q_COREAPP_STARTUP_FUNCTION(driveProgram)
 TEST(ProgramEntry, ClosingDuringAQueryEndsTheLoopAndTheExitHookFreesTheGlobals) {
     QTemporaryDir dataHome;
     ASSERT_TRUE(dataHome.isValid());
-    qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    }
+    setGuiTestEnvironment(dataHome.path());
     FakeService service;
     service.holdName("slow");
     gService = &service;
