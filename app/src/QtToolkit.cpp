@@ -5,8 +5,9 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
-#include <chrono>
+#include <iterator>
 #include <thread>
 
 #include "app/QtText.h"
@@ -50,7 +51,22 @@ QtToolkit::QtToolkit(MainWindow& window) : window_(window), browserCookies_(*win
     calls_.setBeforeEachCall([this] { holdRepaints(); });
 }
 
-QtToolkit::~QtToolkit() { releaseRepaints(); }
+QtToolkit::~QtToolkit() {
+    calls_.close();
+    // Closing a box finishes its wait; the boxes go with this scope.
+    const std::vector<std::unique_ptr<QMessageBox>> boxes = std::move(workerBoxes_);
+    workerBoxes_.clear();
+    for (const auto& box : boxes) {
+        box->close();
+    }
+    std::vector<Worker> workers;
+    {
+        const std::lock_guard lock(workersMutex_);
+        workers.swap(workers_);
+    }
+    workers.clear();  // joins
+    releaseRepaints();
+}
 
 void QtToolkit::holdRepaints() {
     if (repaintsHeld_) {
@@ -183,6 +199,10 @@ void QtToolkit::showMessage(const Text& text, int icon) {
     if (calls_.isUiThread()) {
         QMessageBox box(boxIcon(icon), messageCaption(), toQString(text), QMessageBox::Ok);
         box.setObjectName("messageBox");
+        if (messageBoxHook_) {
+            // Runs within exec's event loop, the box on screen by then.
+            QTimer::singleShot(0, &box, [this, &box] { messageBoxHook_(box); });
+        }
         box.exec();
         return;
     }
@@ -220,10 +240,29 @@ void QtToolkit::openWorkerBox(const Text& text, int icon, const std::shared_ptr<
         }
     });
     box->show();
+    QMessageBox& shown = *box;
     workerBoxes_.push_back(std::move(box));
+    if (messageBoxHook_) {
+        messageBoxHook_(shown);
+    }
 }
 
-void QtToolkit::startWorker(std::function<void()> routine) { std::thread(std::move(routine)).detach(); }
+void QtToolkit::startWorker(std::function<void()> routine) {
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    std::jthread thread([routine = std::move(routine), ended] {
+        routine();
+        ended->store(true, std::memory_order_release);
+    });
+    std::vector<Worker> finished;
+    const std::lock_guard lock(workersMutex_);
+    // Joined outside the lock, on leaving this scope; their routines have returned.
+    const auto running = std::partition(workers_.begin(), workers_.end(), [](const Worker& worker) {
+        return worker.ended->load(std::memory_order_acquire);
+    });
+    std::move(workers_.begin(), running, std::back_inserter(finished));
+    workers_.erase(workers_.begin(), running);
+    workers_.push_back({std::move(thread), std::move(ended)});
+}
 
 void QtToolkit::processPendingEvents() { pumpPendingEvents(); }
 

@@ -1,33 +1,27 @@
 #include "app/UiCallQueue.h"
 
-#include <thread>
+#include <algorithm>
 #include <utility>
 
 void Handshake::finish() {
     {
         const std::lock_guard lock(mutex_);
-        finished_.store(true, std::memory_order_release);
+        finished_ = true;
     }
     changed_.notify_all();
 }
 
 bool Handshake::wait(const CancelToken* token) {
-    const auto spinEnd = std::chrono::steady_clock::now() + kSpin;
-    while (std::chrono::steady_clock::now() < spinEnd) {
-        if (finished_.load(std::memory_order_acquire)) {
-            return true;
-        }
-        std::this_thread::yield();
-    }
     std::unique_lock lock(mutex_);
-    while (!finished_.load(std::memory_order_acquire)) {
-        if (abandoned_ || (token != nullptr && token->cancelled())) {
-            abandoned_ = true;
-            return false;
-        }
-        changed_.wait_for(lock, kCancelPoll);
+    // A default stop token never stops: a caller without work to cancel waits for
+    // the end of the work alone.
+    const std::stop_token stop = token != nullptr ? token->stopToken() : std::stop_token();
+    changed_.wait(lock, stop, [this] { return finished_ || abandoned_; });
+    if (finished_) {
+        return true;
     }
-    return true;
+    abandoned_ = true;
+    return false;
 }
 
 bool Handshake::claim(const CancelToken* token) {
@@ -42,23 +36,56 @@ bool Handshake::claim(const CancelToken* token) {
     return false;
 }
 
+void Handshake::abandon() {
+    {
+        const std::lock_guard lock(mutex_);
+        if (finished_) {
+            return;
+        }
+        abandoned_ = true;
+    }
+    changed_.notify_all();
+}
+
 void UiCallQueue::post(std::function<void()> operation) {
     auto queued = std::make_shared<Queued>();
     queued->run = std::move(operation);
     enqueue(std::move(queued));
 }
 
-void UiCallQueue::enqueue(std::shared_ptr<Queued> queued) {
+bool UiCallQueue::enqueue(std::shared_ptr<Queued> queued) {
     bool wake = false;
     {
         const std::lock_guard lock(mutex_);
+        if (closed_) {
+            return false;
+        }
         wake = queue_.empty() && !draining_;
         queue_.push_back(std::move(queued));
     }
     // One wake-up for a queue that was empty and not being drained; the UI thread
-    // then takes whatever is queued by the time it runs.
+    // then takes whatever is queued by the time it runs. While it drains, it may
+    // be waiting for this very call.
     if (wake) {
         wakeUiThread();
+    } else {
+        workQueued_.notify_one();
+    }
+    if (afterEachQueued_) {
+        afterEachQueued_();
+    }
+    return true;
+}
+
+void UiCallQueue::close() {
+    std::deque<std::shared_ptr<Queued>> left;
+    {
+        const std::lock_guard lock(mutex_);
+        closed_ = true;
+        left.swap(queue_);
+    }
+    for (const auto& queued : left) {
+        queued->handshake.abandon();
     }
 }
 
@@ -66,30 +93,26 @@ void UiCallQueue::wakeUiThread() { QMetaObject::invokeMethod(this, &UiCallQueue:
 
 void UiCallQueue::runQueued() {
     using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    auto lastWork = start;
+    const auto sliceEnd = Clock::now() + slice_.budget;
+    std::unique_lock lock(mutex_);
+    draining_ = true;
     for (;;) {
         std::deque<std::shared_ptr<Queued>> taken;
-        {
-            const std::lock_guard lock(mutex_);
-            const auto now = Clock::now();
-            if (now - start >= kBurstBudget || (queue_.empty() && now - lastWork >= kBurstGap)) {
-                draining_ = false;
-                // Work left over comes back after the event loop's other events.
-                if (!queue_.empty()) {
-                    wakeUiThread();
-                }
-                return;
-            }
-            draining_ = true;
-            taken.swap(queue_);
-        }
-        if (taken.empty()) {
-            std::this_thread::yield();
-            continue;
-        }
+        taken.swap(queue_);
+        lock.unlock();
         runTaken(taken);
-        lastWork = Clock::now();
+        lock.lock();
+        // More work within the gap keeps the UI thread here; none ends the slice.
+        const auto now = Clock::now();
+        if (now >= sliceEnd ||
+            !workQueued_.wait_until(lock, std::min(now + slice_.gap, sliceEnd), [this] { return !queue_.empty(); })) {
+            break;
+        }
+    }
+    draining_ = false;
+    // Work left over comes back after the event loop's other events.
+    if (!queue_.empty()) {
+        wakeUiThread();
     }
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
@@ -32,8 +33,9 @@ using Milliseconds = std::chrono::milliseconds;
 constexpr Milliseconds kDefaultTimeout{15000};
 // A reply larger than this is not a result page; reading on would only exhaust memory.
 constexpr std::size_t kMaxResponseBytes = std::size_t{64} << 20;
-// How long a transfer waits for its socket before it looks at its cancel token again.
-constexpr Milliseconds kCancelPoll{50};
+// The longest single wait of a transfer without limits: a cancel wakes the wait,
+// so this only keeps the number in range.
+constexpr Milliseconds kLongestWait{std::chrono::hours(1)};
 constexpr long kMaxRedirects = 10;
 
 struct EasyCleanup {
@@ -285,8 +287,15 @@ struct TransferLimits {
     std::optional<Clock::time_point> deadline;
 };
 
+// Wakes a transfer waiting for its sockets (curl_multi_wakeup may be called from
+// any thread).
+struct WakeTransfer {
+    CURLM* multi;
+    void operator()() const noexcept { curl_multi_wakeup(multi); }
+};
+
 // The easy handle attached to a multi handle of its own for the length of one
-// transfer, so that the transfer can be driven in short polls.
+// transfer, so that the transfer's waits can end at its own deadlines and at a cancel.
 class AttachedTransfer {
   public:
     explicit AttachedTransfer(CURL* easy) : multi_(curl_multi_init()), easy_(easy) {
@@ -298,13 +307,17 @@ class AttachedTransfer {
     AttachedTransfer(const AttachedTransfer&) = delete;
     AttachedTransfer& operator=(const AttachedTransfer&) = delete;
 
-    // Runs the transfer, looking at the cancel token at least every kCancelPoll;
-    // CURLE_OK when the whole response arrived. The limits are deadlines of the
-    // loop itself, so that each holds to within one poll: the phase time-out
+    // Runs the transfer; CURLE_OK when the whole response arrived. It waits for
+    // its sockets, its next deadline or a cancel of its token, whichever comes
+    // first. The limits are deadlines of the loop itself: the phase time-out
     // counts from the latest sign of movement (see Progress, and any event on the
     // transfer's sockets, which also shows bytes of a header line not yet complete).
     CURLcode run(Transfer& transfer, const TransferLimits& limits) {
         if (!attached_) return CURLE_FAILED_INIT;
+        // Registered after the multi handle exists and gone before it goes; a token
+        // cancelled already wakes the first wait at once.
+        std::optional<std::stop_callback<WakeTransfer>> wakeOnCancel;
+        if (transfer.cancel) wakeOnCancel.emplace(transfer.cancel->stopToken(), WakeTransfer{multi_.get()});
         Clock::time_point lastMoved = Clock::now();
         Progress seen;
         for (;;) {
@@ -318,7 +331,7 @@ class AttachedTransfer {
                 seen = progress;
                 lastMoved = now;
             }
-            Milliseconds wait = kCancelPoll;
+            Milliseconds wait = kLongestWait;
             if (limits.deadline) {
                 if (now >= *limits.deadline) {
                     transfer.deadlinePassed = true;

@@ -21,7 +21,7 @@ TEST(DemoShell, FiftyHitsFillTheListAndARowOpensItsDetailPage) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
     // The sample data holds 50 marks named "Ventriqox NNNN" in class 42.
-    MessageBoxCatcher catcher;
+    MessageBoxCatcher catcher(shell.toolkit());
     window.classCombo().setCurrentIndex(41);
     window.nameEdit().setText("ventriqox");
     QTest::mouseClick(&window.queryButton(), Qt::LeftButton);

@@ -28,9 +28,46 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
     return held;
 }
 
-MessageBoxCatcher::MessageBoxCatcher(bool closeBoxes) : closing_(closeBoxes) {
-    connect(&timer_, &QTimer::timeout, this, &MessageBoxCatcher::poll);
-    timer_.start(10);
+MessageBoxCatcher::MessageBoxCatcher(QtToolkit& toolkit, bool closeBoxes) : toolkit_(toolkit), closing_(closeBoxes) {
+    toolkit_.setMessageBoxHook([this](QMessageBox& box) { caught(box); });
+}
+
+MessageBoxCatcher::~MessageBoxCatcher() { toolkit_.setMessageBoxHook(nullptr); }
+
+namespace {
+
+void pressOk(QMessageBox& box) {
+    if (QAbstractButton* ok = box.button(QMessageBox::Ok)) {
+        ok->click();
+    } else {
+        box.close();
+    }
+}
+
+}  // namespace
+
+void MessageBoxCatcher::caught(QMessageBox& box) {
+    messages_.push_back({box.windowTitle(), box.text(), box.icon(), box.isModal(), box.parentWidget() != nullptr,
+                         box.standardButtons()});
+    if (closing_) {
+        pressOk(box);
+    } else {
+        open_.emplace_back(&box);
+    }
+}
+
+void MessageBoxCatcher::setClosing(bool closeBoxes) {
+    closing_ = closeBoxes;
+    if (!closing_) {
+        return;
+    }
+    const std::vector<QPointer<QMessageBox>> open = std::move(open_);
+    open_.clear();
+    for (const QPointer<QMessageBox>& box : open) {
+        if (box) {
+            pressOk(*box);
+        }
+    }
 }
 
 QStringList MessageBoxCatcher::texts() const {
@@ -49,24 +86,6 @@ std::vector<QMessageBox*> MessageBoxCatcher::openBoxes() {
         }
     }
     return boxes;
-}
-
-void MessageBoxCatcher::poll() {
-    for (QMessageBox* box : openBoxes()) {
-        const bool known = std::any_of(seen_.begin(), seen_.end(), [box](const auto& seen) { return seen == box; });
-        if (!known) {
-            seen_.emplace_back(box);
-            messages_.push_back({box->windowTitle(), box->text(), box->icon(), box->isModal(),
-                                 box->parentWidget() != nullptr, box->standardButtons()});
-        }
-        if (closing_) {
-            if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
-                ok->click();
-            } else {
-                box->close();
-            }
-        }
-    }
 }
 
 UrlRecorder::UrlRecorder(const QString& scheme) : scheme_(scheme) {

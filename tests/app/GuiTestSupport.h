@@ -10,8 +10,9 @@
 // worker queues to the UI thread are handled as promptly as in the program.
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 20000);
 
-// Finds the message boxes the program opens (top-level QMessageBox windows, modal
-// or not), records them and, unless told otherwise, presses their OK button.
+// Answers the message boxes a toolkit opens (modal or not) through its message-box
+// hook: records each as it appears and, unless told otherwise, presses its OK
+// button. The hook is removed when the catcher goes.
 
 #include <gtest/gtest.h>
 
@@ -39,23 +40,25 @@ class MessageBoxCatcher final : public QObject {
     Q_OBJECT
 
   public:
-    explicit MessageBoxCatcher(bool closeBoxes = true);
+    explicit MessageBoxCatcher(QtToolkit& toolkit, bool closeBoxes = true);
+    ~MessageBoxCatcher() override;
 
     const std::vector<CaughtMessage>& messages() const { return messages_; }
     // Texts of the recorded boxes, in order.
     QStringList texts() const;
-    void setClosing(bool closeBoxes) { closing_ = closeBoxes; }
+    // Closing on: boxes open now are answered too.
+    void setClosing(bool closeBoxes);
 
     // The visible message boxes right now.
     static std::vector<QMessageBox*> openBoxes();
 
   private:
-    void poll();
+    void caught(QMessageBox& box);
 
-    QTimer timer_;
+    QtToolkit& toolkit_;
     bool closing_;
     std::vector<CaughtMessage> messages_;
-    std::vector<QPointer<QMessageBox>> seen_;
+    std::vector<QPointer<QMessageBox>> open_;
 };
 
 // Stands in for the desktop's URL handler (QDesktopServices::setUrlHandler) while it

@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -64,6 +67,27 @@ TEST_F(QtToolkitTest, RowsAndCellsKeepTheirBytes) {
     toolkit_->clearRows();
     EXPECT_EQ(rowCount(), 0);
     EXPECT_EQ(toolkit_->appendRow(), 0);
+}
+
+// The list's model keeps Qt's model contract through every change the toolkit
+// makes: the tester checks each signal and index against the model's own answers
+// and stops the process on the first breach.
+TEST_F(QtToolkitTest, ResultModelKeepsTheModelContract) {
+    const QAbstractItemModelTester tester(list().model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    addRows(5);
+    toolkit_->setCell(2, 3, "\xC9\xCC");
+    toolkit_->setCell(7, 0, "missing row");
+    toolkit_->deleteRow(0);
+    toolkit_->deleteRow(3);
+    toolkit_->deleteRow(9);
+    toolkit_->setCurrentRow(1);
+    EXPECT_EQ(rowCount(), 3);
+    EXPECT_EQ(list().model()->headerData(3, Qt::Horizontal).isValid(), true);
+    toolkit_->clearRows();
+    toolkit_->clearRows();
+    EXPECT_EQ(rowCount(), 0);
+    addRows(2);
+    EXPECT_EQ(toolkit_->cellText(1, 0), "N1");
 }
 
 TEST_F(QtToolkitTest, CurrentRowWriteRaisesTheFocusChangeOnlyForANewRow) {
@@ -211,21 +235,27 @@ TEST_F(QtToolkitTest, ALongBurstOfWorkerCallsKeepsItsOrderAndLeavesTheEventLoopR
     EXPECT_GT(timerTicksDuringBurst, 0);
 }
 
+// The UI thread handles no events here, so a worker's call waits in the queue. Once
+// it is queued (the toolkit's hook says so) the work is cancelled, which must wake
+// the worker. Without that wake-up it waits until the UI thread takes its call; the
+// generous bound below only keeps the test from hanging then.
 TEST_F(QtToolkitTest, CancelledWorkerStopsWaitingAndItsQueuedCallNeverRuns) {
     CancelToken token;
-    std::atomic<bool> waiting{false};
+    std::promise<void> queued;
+    toolkit_->setCallQueuedHook([&] { queued.set_value(); });
     int row = -2;
-    std::thread worker([&] {
+    auto worker = std::async(std::launch::async, [&] {
         const CancelScope scope(token);
-        waiting = true;
-        // The UI thread is busy (not handling events), so this call has to wait.
         row = toolkit_->appendRow();
     });
-    while (!waiting.load()) {
-        std::this_thread::yield();
-    }
+    queued.get_future().wait();
     token.cancel();
-    worker.join();  // returns without the UI thread ever handling the call
+    const bool returned = worker.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!returned) {
+        QCoreApplication::processEvents();  // lets the worker go before failing
+    }
+    worker.wait();
+    ASSERT_TRUE(returned) << "the cancel did not wake the waiting worker";
     EXPECT_EQ(row, -1);
 
     QCoreApplication::processEvents();
@@ -245,7 +275,7 @@ TEST_F(QtToolkitTest, CancelledWorkerStopsWaitingAndItsQueuedCallNeverRuns) {
 }
 
 TEST_F(QtToolkitTest, WorkerMessageBoxIsNonModalAndBlocksOnlyTheWorker) {
-    MessageBoxCatcher catcher(false);
+    MessageBoxCatcher catcher(*toolkit_, false);
     std::atomic<bool> returned{false};
     std::thread worker([&] {
         toolkit_->showMessage("\xC4\xFA");  // 您
@@ -274,7 +304,7 @@ TEST_F(QtToolkitTest, WorkerMessageBoxIsNonModalAndBlocksOnlyTheWorker) {
 }
 
 TEST_F(QtToolkitTest, CancellingAWorkerInItsMessageBoxClosesTheBox) {
-    MessageBoxCatcher catcher(false);
+    MessageBoxCatcher catcher(*toolkit_, false);
     CancelToken token;
     std::atomic<bool> returned{false};
     std::thread worker([&] {
@@ -290,7 +320,7 @@ TEST_F(QtToolkitTest, CancellingAWorkerInItsMessageBoxClosesTheBox) {
 }
 
 TEST_F(QtToolkitTest, UiThreadMessageBoxIsModal) {
-    MessageBoxCatcher catcher;
+    MessageBoxCatcher catcher(*toolkit_);
     toolkit_->showMessage("\xC4\xFA");
     ASSERT_EQ(catcher.messages().size(), 1u);
     EXPECT_TRUE(catcher.messages()[0].modal);

@@ -75,7 +75,7 @@ TEST_F(ShellTest, OpensWithTheClassesTheDateAndNoIndicator) {
 
 TEST_F(ShellTest, PressWithoutAClassEmptiesTheListAndAsksForOne) {
     list().rows().appendRow();
-    MessageBoxCatcher catcher;
+    MessageBoxCatcher catcher(shell_->toolkit());
     QTest::mouseClick(&window().queryButton(), Qt::LeftButton);
     ASSERT_EQ(catcher.messages().size(), 1u);
     EXPECT_EQ(catcher.messages()[0].text, kNoClassMessage);
@@ -88,7 +88,7 @@ TEST_F(ShellTest, PressWithoutAClassEmptiesTheListAndAsksForOne) {
 
 TEST_F(ShellTest, QueryFillsTheListAndHidesTheIndicatorAtTheFirstRow) {
     service_.setHits(3);
-    MessageBoxCatcher catcher;
+    MessageBoxCatcher catcher(shell_->toolkit());
     std::vector<bool> indicatorAtFirstInsert;
     std::vector<bool> indicatorAtFirstNumber;
     QObject::connect(list().model(), &QAbstractItemModel::rowsInserted, &window(), [&] {
@@ -132,7 +132,7 @@ TEST_F(ShellTest, QueryFillsTheListAndHidesTheIndicatorAtTheFirstRow) {
 
 TEST_F(ShellTest, QueryWithoutHitsSaysSoAndHidesTheIndicator) {
     service_.setHits(0);
-    MessageBoxCatcher catcher;
+    MessageBoxCatcher catcher(shell_->toolkit());
     press(44, "nothing");
     ASSERT_TRUE(waitUntil([&] { return !catcher.messages().empty(); }, 20000));
     EXPECT_EQ(catcher.texts(), QStringList{kNoHitsMessage});
@@ -202,7 +202,7 @@ TEST_F(ShellTest, RightButtonReleaseOpensTheDetailPageOnTheDesktop) {
 }
 
 TEST_F(ShellTest, SecondPressSupersedesTheRunningQuery) {
-    MessageBoxCatcher catcher;
+    MessageBoxCatcher catcher(shell_->toolkit());
     service_.setHits(2);
     service_.holdName("first");
     press(2, "first");
@@ -284,7 +284,7 @@ TEST_F(ShellTest, DeadHostEndsInTheFailureMessage) {
     }
     shell_.reset();
     start(deadHost);
-    MessageBoxCatcher catcher;
+    MessageBoxCatcher catcher(shell_->toolkit());
     press(1, "x");
     ASSERT_TRUE(waitUntil([&] { return !catcher.messages().empty(); }, 30000));
     EXPECT_EQ(catcher.texts(),

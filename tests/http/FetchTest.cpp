@@ -594,20 +594,24 @@ TEST_F(Fetch, TimeoutValuesAllowAnOrdinaryRequest) {
     }
 }
 
+// The server cancels the request once it has read it and then sends nothing, so
+// the transfer is waiting for its socket when the cancel comes; the cancel must
+// wake that wait. The deadline only keeps the test from hanging when it does not:
+// the request would then fail as past its deadline instead.
 TEST_F(Fetch, CancellingFromAnotherThreadEndsAStalledTransfer) {
-    RawHttpServer server([](const RawRequest&) { return RawReply{"", 0, RawReply::Then::Stall}; });
     CancelToken token;
-    std::thread canceller([&] {
-        while (server.requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    RawHttpServer server([&](const RawRequest&) {
         token.cancel();
+        return RawReply{"", 0, RawReply::Then::Stall};
     });
     FetchParams params;
     params.url = server.url("/cancel");
     params.timeoutSeconds = -1;  // only the cancellation can end it
+    params.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     params.cookies = "k=v";
     const ByteSet result = fetchBytes(params, &token);
-    canceller.join();
     expectFailedRequest(params, result);
+    EXPECT_EQ(params.outcome.failure, FetchOutcome::Failure::cancelled);
 }
 
 TEST_F(Fetch, TheThreadsCurrentTokenCancelsToo) {

@@ -11,7 +11,10 @@
 #include <QObject>
 #include <QTimer>
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "app/BrowserCookies.h"
@@ -28,6 +31,9 @@ class QtToolkit final : public Toolkit {
 
     // Built on the UI thread; the window outlives the toolkit.
     explicit QtToolkit(MainWindow& window);
+    // On the UI thread. Calls of other threads still waiting give up (as if their
+    // work were cancelled), boxes opened for them close, and the workers started
+    // here are joined: their routines must end once their toolkit calls give up.
     ~QtToolkit() override;
     QtToolkit(const QtToolkit&) = delete;
     QtToolkit& operator=(const QtToolkit&) = delete;
@@ -61,7 +67,8 @@ class QtToolkit final : public Toolkit {
     // or until its work is cancelled, which closes the box.
     void showMessage(const Text& text, int icon = kErrorIcon) override;
 
-    // A new std::thread runs the routine; it is detached.
+    // A new thread runs the routine. The toolkit owns it: a worker that has ended
+    // is joined when the next one starts, the rest when the toolkit goes.
     void startWorker(std::function<void()> routine) override;
     // On the UI thread: handles the events already queued. Other threads have no
     // window events, so for them it does nothing.
@@ -70,6 +77,15 @@ class QtToolkit final : public Toolkit {
     // What the text module's pending-events hook calls: processPendingEvents for the
     // calling thread.
     static void pumpPendingEvents();
+
+    // Seams for tests, set on the UI thread before any worker calls.
+    // Called on the UI thread with every message box once it is on screen (the
+    // modal box of the UI thread from within its own event loop); the hook may
+    // answer it, e.g. by pressing its OK button.
+    void setMessageBoxHook(std::function<void(QMessageBox&)> hook) { messageBoxHook_ = std::move(hook); }
+    // Called on a worker each time one of its calls waits for the UI thread.
+    void setCallQueuedHook(std::function<void()> hook) { calls_.setAfterEachQueued(std::move(hook)); }
+    UiCallQueue& callQueue() { return calls_; }
 
   private:
     struct BoxWait;
@@ -93,4 +109,12 @@ class QtToolkit final : public Toolkit {
     bool repaintsHeld_ = false;
     // Boxes opened for other threads and still open; UI thread only.
     std::vector<std::unique_ptr<QMessageBox>> workerBoxes_;
+    std::function<void(QMessageBox&)> messageBoxHook_;
+
+    struct Worker {
+        std::jthread thread;
+        std::shared_ptr<std::atomic<bool>> ended;
+    };
+    std::mutex workersMutex_;
+    std::vector<Worker> workers_;
 };

@@ -4,7 +4,6 @@
 
 #include <QObject>
 #include <QThread>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -16,29 +15,25 @@
 #include "cancel/CancelToken.h"
 
 // The meeting point of a waiting thread and the UI thread for one piece of work.
+// The waiting thread sleeps until the work is finished or its work is cancelled;
+// either event wakes it.
 class Handshake {
   public:
-    // How often a waiting thread looks at its cancel token. Finished work wakes it at
-    // once; this only bounds how late a cancellation is noticed.
-    static constexpr auto kCancelPoll = std::chrono::milliseconds(5);
-    // How long a waiting thread keeps looking before it sleeps. Most operations take
-    // the UI thread a few microseconds; catching their end awake saves the far
-    // longer wake-up of a sleeping thread.
-    static constexpr auto kSpin = std::chrono::microseconds(100);
-
     void finish();
     // True once finished; false, and the work abandoned, as soon as token (may be
-    // null) is cancelled.
+    // null) is cancelled or the work was abandoned.
     bool wait(const CancelToken* token);
     // Called by the UI thread before it starts the work: false when the waiting
     // thread has given up or its work was cancelled in the meantime. The lock keeps
     // the waiting thread, and so its token, in place while the token is read.
     bool claim(const CancelToken* token);
+    // Gives the work up from the UI thread's side: a waiting thread returns false.
+    void abandon();
 
   private:
     std::mutex mutex_;
-    std::condition_variable changed_;
-    std::atomic<bool> finished_{false};
+    std::condition_variable_any changed_;
+    bool finished_ = false;
     bool abandoned_ = false;
 };
 
@@ -46,14 +41,17 @@ class UiCallQueue final : public QObject {
     Q_OBJECT
 
   public:
-    // A worker hands over its calls one after another with only microseconds of its
-    // own work in between (the rows of a reply, the busy animation). Waking the UI
-    // thread from its event wait costs far more than most calls, so once woken the
-    // UI thread keeps taking calls while they come at most this far apart...
-    static constexpr auto kBurstGap = std::chrono::microseconds(200);
-    // ...and for at most this long in one go, after which its timers, input and
-    // painting take their turn before it goes on with the rest.
-    static constexpr auto kBurstBudget = std::chrono::milliseconds(1);
+    // How long the UI thread stays with the queue once woken. A worker hands over
+    // its calls one after another with only microseconds of its own work in between
+    // (the rows of a reply, the busy animation). Waking the UI thread from its event
+    // wait costs far more than most calls, so once woken the UI thread keeps taking
+    // calls while they come at most gap apart, and for at most budget in one go,
+    // after which its timers, input and painting take their turn before it goes on
+    // with the rest.
+    struct TimeSlice {
+        std::chrono::microseconds gap{200};
+        std::chrono::microseconds budget{1000};
+    };
 
     // Lives on the thread that builds it, the UI thread.
     UiCallQueue() = default;
@@ -62,6 +60,17 @@ class UiCallQueue final : public QObject {
 
     // Called on the UI thread before each piece of work another thread handed over.
     void setBeforeEachCall(std::function<void()> hook) { beforeEachCall_ = std::move(hook); }
+    // Called on the handing thread each time a call has been queued for the UI
+    // thread (for tests that act once a call waits). Set before other threads call.
+    void setAfterEachQueued(std::function<void()> hook) { afterEachQueued_ = std::move(hook); }
+    // UI thread only; takes effect at the next wake-up.
+    void setTimeSlice(TimeSlice slice) { slice_ = slice; }
+
+    // From now on every call of another thread returns its whenCancelled at once,
+    // and calls queued and not yet run are given up, their callers woken. For the
+    // end of the window's life: no thread is left waiting for a UI thread that will
+    // not take its call.
+    void close();
 
     // operation() on the UI thread, its result returned. From the UI thread itself
     // it runs at once. From another thread the caller waits; when its work (the
@@ -83,15 +92,21 @@ class UiCallQueue final : public QObject {
         std::function<void()> run;
     };
 
-    void enqueue(std::shared_ptr<Queued> queued);
+    // False, and nothing queued, once the queue is closed.
+    bool enqueue(std::shared_ptr<Queued> queued);
     void wakeUiThread();
     void runTaken(const std::deque<std::shared_ptr<Queued>>& taken);
 
     std::function<void()> beforeEachCall_;
+    std::function<void()> afterEachQueued_;
+    TimeSlice slice_;
     std::mutex mutex_;
+    // Signalled when work is queued, for a UI thread waiting for more within its slice.
+    std::condition_variable workQueued_;
     std::deque<std::shared_ptr<Queued>> queue_;
     // True while runQueued is looking for more work; new work then needs no wake-up.
     bool draining_ = false;
+    bool closed_ = false;
 };
 
 template <typename Result, typename Operation>
@@ -109,8 +124,7 @@ Result UiCallQueue::call(Operation operation, Result whenCancelled) {
     auto queued = std::make_shared<Queued>();
     queued->token = token;
     queued->run = [result, operation = std::move(operation)]() mutable { result->emplace(operation()); };
-    enqueue(queued);
-    if (!queued->handshake.wait(token)) {
+    if (!enqueue(queued) || !queued->handshake.wait(token)) {
         return whenCancelled;
     }
     return std::move(**result);

@@ -1,13 +1,21 @@
 #pragma once
 
-#include <atomic>
+#include <stop_token>
 
-// Set from any thread to abandon a piece of work (a request, a whole query run);
-// whoever does the work polls it.
+// Set from any thread to abandon a piece of work (a request, a whole query run).
+// Work that computes looks at cancelled() between steps; work that waits for
+// something else waits on stopToken() too (a std::condition_variable_any wait
+// given it, or a std::stop_callback that wakes the wait), so a cancel ends the
+// wait at once.
 class CancelToken {
   public:
-    void cancel() noexcept { cancelled_.store(true, std::memory_order_release); }
-    bool cancelled() const noexcept { return cancelled_.load(std::memory_order_acquire); }
+    CancelToken() = default;
+    CancelToken(const CancelToken&) = delete;
+    CancelToken& operator=(const CancelToken&) = delete;
+
+    void cancel() noexcept { source_.request_stop(); }
+    bool cancelled() const noexcept { return source_.stop_requested(); }
+    std::stop_token stopToken() const noexcept { return source_.get_token(); }
 
     // The token of the work the calling thread is doing, or null. Lets layers that
     // block the thread (a call waiting for the UI thread, a message box) give up
@@ -16,7 +24,7 @@ class CancelToken {
 
   private:
     friend class CancelScope;
-    std::atomic<bool> cancelled_{false};
+    std::stop_source source_;
     static inline thread_local const CancelToken* current_ = nullptr;
 };
 
