@@ -21,19 +21,13 @@ import http.server
 import os
 import statistics
 import subprocess
+import sys
 import tempfile
 import threading
 import time
 
-ROW = '<tr>\n' + ' ' * 22 + '\t<td>'
-NEXT = '</td>\n\t' + ' ' * 20 + '<td>'
-
-
-def page(rows):
-    body = ''.join(ROW + NEXT.join(cells) + '</td>\n</tr>\n' for cells in rows)
-    return ('<html><body><table class="no_border">\n' + body + '</table>\n<div class="holder"></div>\n'
-            '</body></html>\n').encode()
-
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'cli'))
+from cli_bench import page  # noqa: E402  (the service's page layout)
 
 ORDINARY = [[str(3000000 + i), f'名称{i}', f'申请人{i}有限公司'] for i in range(1, 4)]
 # Ten MiB of text in one cell of the second row, between ordinary rows.
