@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QTimer>
 #include <algorithm>
 #include <limits>
 
@@ -81,16 +82,23 @@ void styleCaption(QLabel& label, const Text& text, int pixelHeight) {
 // the first scene-graph window exists, so it comes first among the members.
 MainWindow::BrowserDrawing::BrowserDrawing() { QQuickWindow::setGraphicsApi(QSGRendererInterface::Software); }
 
+MainWindow::DetailBrowser::DetailBrowser(QWidget* window) : page(&profile), view(window) {
+    // Pages are asked for in Chinese, like the rest of the window.
+    profile.setHttpAcceptLanguage(QStringLiteral("zh-CN,zh"));
+    view.setObjectName("detailBrowser");
+    view.setPage(&page);
+    view.setGeometry(-27, 307, 1020, 304);
+    view.setFocusPolicy(Qt::StrongFocus);
+}
+
 MainWindow::MainWindow()
     : QWidget(nullptr),
-      browserPage_(&browserProfile_),
       searchGroup_(this),
       classCaption_(&searchGroup_),
       nameCaption_(&searchGroup_),
       queryButton_(&searchGroup_),
       classCombo_(&searchGroup_),
       nameEdit_(&searchGroup_),
-      detailBrowser_(this),
       statusBar_(this),
       resultList_(this),
       busyLabel_(this),
@@ -143,13 +151,6 @@ MainWindow::MainWindow()
         nameEdit_.setPalette(colours);
     }
 
-    // Pages are asked for in Chinese, like the rest of the window.
-    browserProfile_.setHttpAcceptLanguage(QStringLiteral("zh-CN,zh"));
-    detailBrowser_.setObjectName("detailBrowser");
-    detailBrowser_.setPage(&browserPage_);
-    detailBrowser_.setGeometry(-27, 307, 1020, 304);
-    detailBrowser_.setFocusPolicy(Qt::StrongFocus);
-
     statusBar_.setObjectName("statusBar");
     statusBar_.setSizeGripEnabled(false);
     statusBar_.setFocusPolicy(Qt::NoFocus);
@@ -194,12 +195,11 @@ MainWindow::MainWindow()
     busyProgress_.hide();
 
     // Creation order already stacks them; raising from the bottom up states it.
-    for (QWidget* control : std::initializer_list<QWidget*>{&searchGroup_, &detailBrowser_, &statusBar_, &resultList_,
-                                                            &busyLabel_, &busyProgress_}) {
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{&searchGroup_, &statusBar_, &resultList_, &busyLabel_, &busyProgress_}) {
         control->raise();
     }
-    QWidget::setTabOrder(&resultList_, &detailBrowser_);
-    QWidget::setTabOrder(&detailBrowser_, &queryButton_);
+    QWidget::setTabOrder(&resultList_, &queryButton_);
     QWidget::setTabOrder(&queryButton_, &classCombo_);
     QWidget::setTabOrder(&classCombo_, &nameEdit_);
 
@@ -220,8 +220,30 @@ QPoint MainWindow::firstPosition(const QRect& available, const QSize& frame) {
             place(available.y(), available.height(), frame.height())};
 }
 
-// Members go in reverse order: the view before its page, the page before its profile.
 MainWindow::~MainWindow() = default;
+
+MainWindow::DetailBrowser& MainWindow::browser() {
+    if (!browser_) {
+        browser_ = std::make_unique<DetailBrowser>(this);
+        QWebEngineView& view = browser_->view;
+        view.stackUnder(&statusBar_);
+        QWidget::setTabOrder(&resultList_, &view);
+        QWidget::setTabOrder(&view, &queryButton_);
+        // A child made after its window is shown stays hidden until shown itself.
+        if (isVisible()) view.show();
+        emit detailBrowserCreated();
+    }
+    return *browser_;
+}
+
+void MainWindow::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (!browser_ && !browserQueued_) {
+        browserQueued_ = true;
+        // Queued, so the first frame reaches the screen before the engine starts.
+        QTimer::singleShot(0, this, [this] { browser(); });
+    }
+}
 
 QLabel* MainWindow::statusPart(int part) {
     return part >= 0 && part < static_cast<int>(statusParts_.size()) ? &statusParts_[part] : nullptr;

@@ -44,7 +44,7 @@ struct QtToolkit::BoxWait {
     QPointer<QMessageBox> box;  // UI thread only
 };
 
-QtToolkit::QtToolkit(MainWindow& window) : window_(window), browserCookies_(*window.browserProfile().cookieStore()) {
+QtToolkit::QtToolkit(MainWindow& window) : window_(window) {
     repaintFrame_.setSingleShot(true);
     repaintFrame_.setInterval(kRepaintFrameMs);
     QObject::connect(&repaintFrame_, &QTimer::timeout, &calls_, [this] { releaseRepaints(); });
@@ -186,7 +186,8 @@ void QtToolkit::setStatusText(int part, const Text& text) {
 void QtToolkit::navigateBrowser(const Text& url) {
     onUiThread([this, url] {
         const QUrl target = urlFromGbk(url);
-        browserCookies_.copyStoreCookies(target);
+        if (!browserCookies_) browserCookies_.emplace(*window_.browserProfile().cookieStore());
+        browserCookies_->copyStoreCookies(target);
         window_.detailBrowser().setUrl(target);
     });
 }

@@ -99,6 +99,8 @@ void WindowTest::SetUp() {
     toolkit_ = std::make_unique<QtToolkit>(*window_);
     window_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    // The browser view comes by itself once the window has been painted.
+    ASSERT_TRUE(waitUntil([&] { return window_->hasDetailBrowser(); }, 10000));
 }
 
 void WindowTest::TearDown() {

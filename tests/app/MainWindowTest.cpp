@@ -65,6 +65,36 @@ TEST_F(MainWindowTest, BrowserViewLeavesTheWindowARasterSurface) {
     EXPECT_EQ(window_->windowHandle()->surfaceType(), QSurface::RasterSurface);
 }
 
+// The browser engine takes longer to start than the rest of the window takes to
+// appear, so the view comes right after the window's first paint, without anyone
+// asking for it; the fixture's window has it, placed like the rest.
+TEST(MainWindowStart, BrowserViewComesRightAfterTheFirstPaint) {
+    MainWindow window;
+    EXPECT_FALSE(window.hasDetailBrowser());
+    EXPECT_EQ(window.findChild<QWidget*>("detailBrowser"), nullptr);
+
+    struct PaintWatch : QObject {
+        bool painted = false;
+        bool eventFilter(QObject*, QEvent* event) override {
+            painted = painted || event->type() == QEvent::Paint;
+            return false;
+        }
+    } watch;
+    window.installEventFilter(&watch);
+    std::vector<bool> paintedWhenCreated;
+    QObject::connect(&window, &MainWindow::detailBrowserCreated, &window,
+                     [&] { paintedWhenCreated.push_back(watch.painted); });
+
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return window.hasDetailBrowser(); }, 10000));
+    EXPECT_EQ(paintedWhenCreated, std::vector<bool>{true});
+    QWidget* view = window.findChild<QWidget*>("detailBrowser");
+    ASSERT_EQ(view, &window.detailBrowser());
+    EXPECT_TRUE(view->isVisible());
+    window.detailBrowser();
+    EXPECT_EQ(paintedWhenCreated.size(), 1u) << "one view, made once";
+}
+
 struct Place {
     const char* name;
     const char* parent;

@@ -13,6 +13,7 @@
 #include <QWebEngineView>
 #include <QWidget>
 #include <array>
+#include <memory>
 
 #include "app/ClassCombo.h"
 #include "app/ResultList.h"
@@ -34,6 +35,11 @@ class MainWindow final : public QWidget {
     // theme; the keyboard focus goes to nameEdit. The window opens centred on the
     // primary screen, moved onto its available area where it would stick out.
     // Nothing is shown yet.
+    //
+    // The browser view is the one costly control: its browser engine takes longer to
+    // start than the rest of the window takes to appear. So it comes right after the
+    // window's first paint, into its place in the window, or earlier when someone asks
+    // for it (detailBrowser, browserProfile).
     MainWindow();
     ~MainWindow() override;
 
@@ -46,8 +52,11 @@ class MainWindow final : public QWidget {
     QProgressBar& busyProgress() { return busyProgress_; }
     QLabel& busyLabel() { return busyLabel_; }
     QStatusBar& statusBar() { return statusBar_; }
-    QWebEngineView& detailBrowser() { return detailBrowser_; }
-    QWebEngineProfile& browserProfile() { return browserProfile_; }
+    // The browser view and its profile, created first if they do not exist yet. UI
+    // thread only.
+    QWebEngineView& detailBrowser() { return browser().view; }
+    QWebEngineProfile& browserProfile() { return browser().profile; }
+    bool hasDetailBrowser() const { return browser_ != nullptr; }
     ClassCombo& classCombo() { return classCombo_; }
     QLineEdit& nameEdit() { return nameEdit_; }
     QPushButton& queryButton() { return queryButton_; }
@@ -58,8 +67,12 @@ class MainWindow final : public QWidget {
     // The window is closing; nothing can refuse it.
     void closed();
 
+    // The browser view exists now; each later call of detailBrowser returns it.
+    void detailBrowserCreated();
+
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     // Settles how the browser view draws before the view exists; see MainWindow.cpp.
@@ -67,21 +80,32 @@ class MainWindow final : public QWidget {
         BrowserDrawing();
     };
 
+    // The view, its page and the profile the page belongs to; they go in the reverse
+    // order.
+    struct DetailBrowser {
+        explicit DetailBrowser(QWidget* window);
+        QWebEngineProfile profile;
+        QWebEnginePage page;
+        QWebEngineView view;
+    };
+
+    DetailBrowser& browser();
+
     [[no_unique_address]] BrowserDrawing browserDrawing_;
     // Declared from the bottom of the stacking order to its top: a control created
-    // later lies above the ones created before it.
-    QWebEngineProfile browserProfile_;
-    QWebEnginePage browserPage_;
+    // later lies above the ones created before it. The browser view, created later,
+    // goes into its place between searchGroup and statusBar.
     QGroupBox searchGroup_;
     QLabel classCaption_;
     QLabel nameCaption_;
     QPushButton queryButton_;
     ClassCombo classCombo_;
     QLineEdit nameEdit_;
-    QWebEngineView detailBrowser_;
     QStatusBar statusBar_;
     std::array<QLabel, 3> statusParts_;
     ResultList resultList_;
     QLabel busyLabel_;
     QProgressBar busyProgress_;
+    std::unique_ptr<DetailBrowser> browser_;
+    bool browserQueued_ = false;
 };

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -58,7 +59,8 @@ class QtToolkit final : public Toolkit {
 
     // The URL's bytes outside the URL-safe set go percent-encoded byte for byte.
     // Before the view loads it, the cookie store's cookies for the URL's host are
-    // handed to the view.
+    // handed to the view; from the first navigation on, the view's cookies go back
+    // to the store.
     void navigateBrowser(const Text& url) override;
     void openUrlExternally(const Text& url) override;
 
@@ -99,7 +101,9 @@ class QtToolkit final : public Toolkit {
     MainWindow& window_;
     // Carries the operations of other threads over to the UI thread.
     UiCallQueue calls_;
-    BrowserCookies browserCookies_;
+    // Made with the first navigation: the view receives no cookie before it, and
+    // the view's profile need not exist before it either. UI thread only.
+    std::optional<BrowserCookies> browserCookies_;
     std::atomic<int> storedPosition_{0};
     std::atomic<int> shownPosition_{0};
     // Worker calls come in bursts (the busy animation, the rows of a reply). Painting
