@@ -141,8 +141,15 @@ void ResultList::setCurrentRow(int row) {
     if (row < 0 || row >= model_.rowCount()) {
         return;
     }
+    // A query moves the current row to each row it adds. The view stays where it
+    // stands (the top of the list) instead of following, so what the user reads
+    // first when the query ends is its first rows; the user's own moves (keys,
+    // clicks) still bring the current row into view.
+    const bool following = hasAutoScroll();
+    setAutoScroll(false);
     selectionModel()->setCurrentIndex(model_.index(row, 0),
                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    setAutoScroll(following);
 }
 
 void ResultList::mousePressEvent(QMouseEvent* event) {

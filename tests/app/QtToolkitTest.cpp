@@ -5,6 +5,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -327,6 +328,29 @@ TEST_F(QtToolkitTest, UiThreadMessageBoxIsModal) {
     EXPECT_EQ(catcher.messages()[0].caption, QString::fromUtf8("信息："));
     EXPECT_EQ(catcher.messages()[0].icon, QMessageBox::Critical);
     EXPECT_FALSE(catcher.messages()[0].owned);
+}
+
+// A query makes each row it adds the current one. The list used to scroll to each
+// of them, so it ended showing the last rows instead of the first.
+TEST_F(QtToolkitTest, CurrentRowWritesLeaveTheListAtItsTopWhileTheUsersMovesScroll) {
+    constexpr int kRows = 60;
+    QSignalSpy focused(&list(), &ResultList::rowFocused);
+    for (int i = 0; i < kRows; ++i) {
+        const int row = toolkit_->appendRow();
+        toolkit_->setCurrentRow(row);
+        toolkit_->setCell(row, 0, std::to_string(row));
+    }
+    QCoreApplication::processEvents();
+    QScrollBar& scroll = *list().verticalScrollBar();
+    ASSERT_GT(scroll.maximum(), 0) << "the rows must not all fit";
+    EXPECT_EQ(scroll.value(), 0);
+    EXPECT_EQ(toolkit_->currentRow(), kRows - 1);
+    EXPECT_EQ(focused.count(), kRows);
+
+    list().setFocus();
+    QTest::keyClick(&list(), Qt::Key_Up);
+    EXPECT_EQ(toolkit_->currentRow(), kRows - 2);
+    EXPECT_GT(scroll.value(), 0) << "a row the user moves to comes into view";
 }
 
 TEST_F(QtToolkitTest, ListRaisesClickFocusAndRightButtonEvents) {

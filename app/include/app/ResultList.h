@@ -59,7 +59,8 @@ class ResultList final : public QTableView {
     // The selected row, -1 if none.
     int currentRow() const;
     // Focuses and selects an existing row (rowFocused when it was not the current
-    // one); -1 deselects and leaves no row current; a missing row changes nothing.
+    // one) without scrolling the view to it; -1 deselects and leaves no row current;
+    // a missing row changes nothing.
     void setCurrentRow(int row);
 
   signals:
