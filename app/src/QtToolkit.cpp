@@ -109,7 +109,7 @@ int QtToolkit::appendRow() {
 }
 
 void QtToolkit::deleteRow(int row) {
-    onUiThread([this, row] { window_.resultList().rows().deleteRow(row); });
+    onUiThread([this, row] { window_.resultList().deleteRow(row); });
 }
 
 void QtToolkit::setCell(int row, int column, const Text& text) {

@@ -141,16 +141,26 @@ void ResultList::setCurrentRow(int row) {
     if (row < 0 || row >= model_.rowCount()) {
         return;
     }
-    // A query moves the current row to each row it adds. The view stays where it
-    // stands (the top of the list) instead of following, so what the user reads
-    // first when the query ends is its first rows; the user's own moves (keys,
-    // clicks) still bring the current row into view.
-    const bool following = hasAutoScroll();
-    setAutoScroll(false);
+    const StayInPlace stay(*this);
     selectionModel()->setCurrentIndex(model_.index(row, 0),
                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    setAutoScroll(following);
 }
+
+void ResultList::deleteRow(int row) {
+    // Deleting the current row makes a neighbour current.
+    const StayInPlace stay(*this);
+    model_.deleteRow(row);
+}
+
+// A query moves the current row to each row it adds and deletes current rows. The
+// view stays where it stands (the top of the list) instead of following, so what
+// the user reads first when the query ends is its first rows; the user's own moves
+// (keys, clicks) still bring the current row into view.
+ResultList::StayInPlace::StayInPlace(ResultList& list) : list_(list), following_(list.hasAutoScroll()) {
+    list_.setAutoScroll(false);
+}
+
+ResultList::StayInPlace::~StayInPlace() { list_.setAutoScroll(following_); }
 
 void ResultList::mousePressEvent(QMouseEvent* event) {
     // A press on the empty area below the rows deselects, so that no row is current.

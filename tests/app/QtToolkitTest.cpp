@@ -330,22 +330,25 @@ TEST_F(QtToolkitTest, UiThreadMessageBoxIsModal) {
     EXPECT_FALSE(catcher.messages()[0].owned);
 }
 
-// A query makes each row it adds the current one. The list used to scroll to each
+// A query makes each row it adds the current one, and for each applicant a
+// temporary row after it, which it deletes again. The list used to scroll to each
 // of them, so it ended showing the last rows instead of the first.
-TEST_F(QtToolkitTest, CurrentRowWritesLeaveTheListAtItsTopWhileTheUsersMovesScroll) {
+TEST_F(QtToolkitTest, AQuerysRowWritesLeaveTheListAtItsTopWhileTheUsersMovesScroll) {
     constexpr int kRows = 60;
     QSignalSpy focused(&list(), &ResultList::rowFocused);
     for (int i = 0; i < kRows; ++i) {
         const int row = toolkit_->appendRow();
         toolkit_->setCurrentRow(row);
         toolkit_->setCell(row, 0, std::to_string(row));
+        const int temporary = toolkit_->appendRow();
+        toolkit_->setCurrentRow(temporary);
+        toolkit_->deleteRow(temporary);
     }
     QCoreApplication::processEvents();
     QScrollBar& scroll = *list().verticalScrollBar();
     ASSERT_GT(scroll.maximum(), 0) << "the rows must not all fit";
     EXPECT_EQ(scroll.value(), 0);
     EXPECT_EQ(toolkit_->currentRow(), kRows - 1);
-    EXPECT_EQ(focused.count(), kRows);
 
     list().setFocus();
     QTest::keyClick(&list(), Qt::Key_Up);

@@ -62,6 +62,9 @@ class ResultList final : public QTableView {
     // one) without scrolling the view to it; -1 deselects and leaves no row current;
     // a missing row changes nothing.
     void setCurrentRow(int row);
+    // Removes the row, as ResultModel::deleteRow does, without scrolling the view to
+    // the row that becomes current when the current one goes.
+    void deleteRow(int row);
 
   signals:
     void rowFocused();
@@ -74,5 +77,18 @@ class ResultList final : public QTableView {
     void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
+    // Keeps the view where it stands while it lives.
+    class StayInPlace {
+      public:
+        explicit StayInPlace(ResultList& list);
+        ~StayInPlace();
+        StayInPlace(const StayInPlace&) = delete;
+        StayInPlace& operator=(const StayInPlace&) = delete;
+
+      private:
+        ResultList& list_;
+        bool following_;
+    };
+
     ResultModel model_;
 };
