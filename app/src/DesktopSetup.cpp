@@ -7,6 +7,10 @@
 
 #include "buildinfo/DesktopEntry.h"
 
+void drawWithoutOpenGl() {
+    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
+}
+
 void setDesktopIdentity() {
     QCoreApplication::setApplicationName(QString::fromLatin1(kWindowClass.data(), kWindowClass.size()));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopFileName.data(), kDesktopFileName.size()));

@@ -18,8 +18,9 @@ int runProgram(const Text& host) {
     static char* argv[] = {programName, nullptr};
 
     // The browser engine shares OpenGL contexts with the widgets; this has to be
-    // settled before the application object exists.
+    // settled before the application object exists, as has the drawing.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    drawWithoutOpenGl();
     QApplication application(argc, argv);
     // Message boxes of a query are windows of their own; closing the main window
     // ends the program whether or not one is open.

@@ -39,6 +39,17 @@ TEST(DemoShell, FiftyHitsFillTheListAndARowOpensItsDetailPage) {
     EXPECT_TRUE(catcher.messages().empty());
     EXPECT_FALSE(window.busyLabel().isVisible());
 
+    // Dark pixels in the browser view: text it draws.
+    const auto drawsText = [&] {
+        const QImage shown = window.detailBrowser().grab().toImage();
+        for (int y = 0; y < shown.height(); y += 2) {
+            for (int x = 0; x < shown.width(); x += 2) {
+                if (qGray(shown.pixel(x, y)) < 64) return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_FALSE(drawsText()) << "nothing shown before the first page";
     QSignalSpy loaded(&window.detailBrowser(), &QWebEngineView::loadFinished);
     ResultList& list = window.resultList();
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(rows.index(2, 0)).center());
@@ -49,6 +60,8 @@ TEST(DemoShell, FiftyHitsFillTheListAndARowOpensItsDetailPage) {
             number + "&type=42");
     ASSERT_TRUE(waitUntil([&] { return !loaded.isEmpty(); }, 30000));
     EXPECT_TRUE(loaded.first().first().toBool());
+    // The view draws the page (in software, as the window does): its text shows.
+    EXPECT_TRUE(waitUntil(drawsText, 10000));
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include "GuiTestEnvironment.h"
 
+#include "app/DesktopSetup.h"
+
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     // Listing the tests (at build time) needs no display.
@@ -21,7 +23,9 @@ int main(int argc, char** argv) {
     }
     setGuiTestEnvironment(dataHome.path());
 
+    // Drawn as the program draws.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    drawWithoutOpenGl();
     QApplication application(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,11 +1,20 @@
 #pragma once
 // What the program sets on the application as a whole so that it fits a desktop:
 // the names the desktop knows it by, its icon, and Qt's own texts in Chinese.
-// UI thread only, after the QApplication exists and before the main window is made.
+// UI thread only, after the QApplication exists and before the main window is made,
+// unless said otherwise.
 
 #include <QTranslator>
 #include <memory>
 #include <vector>
+
+// The window and its browser view draw in software (see MainWindow.cpp). Left to
+// itself Qt opens an OpenGL context as the application object is made, for the
+// browser engine to share, and loading the OpenGL drivers takes longer than
+// building and showing the whole window. So on X11 no OpenGL is set up, unless
+// the user chose an integration (QT_XCB_GL_INTEGRATION). Call before the
+// application object exists; elsewhere it changes nothing.
+void drawWithoutOpenGl();
 
 // The application name (the window class), the desktop entry's id, so that the
 // taskbar groups the window with its launcher, and the program's icon.
