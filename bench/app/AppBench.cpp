@@ -1,14 +1,26 @@
-// Speed of the desktop program against the demo service: start to window shown, a
-// cross-thread toolkit call, the busy animation, press to last row for 50 hits
-// against the bare POST, the UI thread's longest stall during a query, and the
-// resident memory after a 2,000-row query.
+// Speed of the desktop program against the demo service, each figure beside its
+// anchor in the same run:
+// - a cross-thread toolkit call and the busy animation;
+// - press to last row for 50 hits against the bare POST, and for 2,000 hits
+//   against the command-line program's whole run of the same query;
+// - the UI thread's longest stall in each of ten 2,000-hit queries;
+// - filling the list with 2,000 and 10,000 rows with the accessibility layer on
+//   against the same fill with it off.
+// Start to window shown has its own driver (window_start_bench.py), since it
+// needs fresh processes.
 //
-// Run under a display (xvfb-run -a bench/app/bench_app). The demo service's
-// bundled sample answers "Ventriqox" in class 42 with 50 hits and "Quorvelyn" in
-// class 35 with 2,000.
+//   xvfb-run -a build/bench/app/bench_app --benchmark_enable_random_interleaving=true
+//       --benchmark_repetitions=5
+//
+// For the accessibility figures with the desktop's accessibility bridge on the
+// bus, as a screen reader has it, run the same under
+// `dbus-run-session -- env QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 ...`.
+// The service serves "Ventriqox" in class 42 (50 hits), "Quorvelyn" in class 35
+// (2,000) and "Tessivane" in class 36 (10,000).
 
 #include <benchmark/benchmark.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -26,17 +38,18 @@
 #include <vector>
 
 #include "app/ApplicationShell.h"
+#include "app/DesktopSetup.h"
 #include "demo_fixture/DemoServiceProcess.h"
+#include "demo_fixture/Process.h"
 #include "http/Fetch.h"
 #include "text/CodePage.h"
 #include "text/UrlCodec.h"
 
 namespace {
 
-const auto gProcessStart = std::chrono::steady_clock::now();
-
 DemoServiceProcess* gService = nullptr;
 ApplicationShell* gShell = nullptr;
+std::string gDataHome;
 
 // Runs the event loop until the condition holds, looking at it every millisecond.
 void runUntil(const std::function<bool()>& condition) {
@@ -134,69 +147,118 @@ void BM_BarePost50(benchmark::State& state) {
 }
 BENCHMARK(BM_BarePost50)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Press to last row; the event loop runs as in the program.
-void pressAndWait(const char* name, int classIndex, int rows) {
+// A query of the sample set: the name, the class's index in the class box and its hits.
+struct Query {
+    const char* name;
+    int classIndex;
+    int classNumber;
+    int rows;
+};
+constexpr Query kQuery50{"Ventriqox", 41, 42, 50};
+constexpr Query kQuery2000{"Quorvelyn", 34, 35, 2000};
+constexpr Query kQuery10000{"Tessivane", 35, 36, 10000};
+
+const Query& queryOf(int rows) { return rows == 50 ? kQuery50 : rows == 2000 ? kQuery2000 : kQuery10000; }
+
+// Press to last row; the event loop runs as in the program. With listFocused the
+// keyboard focus goes to the list after the press, as a keyboard user moves there
+// to read the hits as they come.
+bool pressAndWait(const Query& query, bool listFocused = false) {
     MainWindow& window = gShell->window();
-    window.classCombo().setCurrentIndex(classIndex);
-    window.nameEdit().setText(QString::fromUtf8(name));
+    window.classCombo().setCurrentIndex(query.classIndex);
+    window.nameEdit().setText(QString::fromUtf8(query.name));
     QTest::mouseClick(&window.queryButton(), Qt::LeftButton);
-    runUntil([&] { return !gShell->runner().busy(); });
-    if (window.resultList().model()->rowCount() != rows) {
-        std::fprintf(stderr, "expected %d rows, got %d\n", rows, window.resultList().model()->rowCount());
+    if (listFocused) {
+        window.activateWindow();
+        window.resultList().setFocus(Qt::TabFocusReason);
+        (void)QTest::qWaitForWindowActive(&window);
     }
+    runUntil([&] { return !gShell->runner().busy(); });
+    return window.resultList().model()->rowCount() == query.rows;
 }
 
-// Press to last row for a name of the sample set, with the UI thread's longest stall.
-void measureQuery(benchmark::State& state, const char* name, int classIndex, int rows) {
+// Press to last row for a query of the sample set.
+void BM_PressToLastRow(benchmark::State& state) {
+    const Query& query = queryOf(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        if (!pressAndWait(query)) state.SkipWithError("the list did not get every row");
+    }
+    state.counters["rss_after_MiB"] = static_cast<double>(residentKilobytes()) / 1024.0;
+}
+BENCHMARK(BM_PressToLastRow)->Arg(50)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The anchor of press to last row: the command-line program's whole run of the
+// same query, as a process.
+void BM_CliWholeRun(benchmark::State& state) {
+    const Query& query = queryOf(static_cast<int>(state.range(0)));
+    const std::vector<std::string> args{"--host", gService->host(), std::to_string(query.classNumber), query.name};
+    for (auto _ : state) {
+        const ProcessResult result = runProcess(TRADEMARK_QUERY_PATH, args, {{"XDG_DATA_HOME", gDataHome}});
+        if (result.exitCode != 0) state.SkipWithError("the command-line run failed");
+    }
+}
+BENCHMARK(BM_CliWholeRun)->Arg(50)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The UI thread's longest stall in each of ten 2,000-hit queries: the lowest, the
+// median and the highest of the ten.
+void BM_StallsOverTenQueries(benchmark::State& state) {
     std::vector<double> stalls;
     for (auto _ : state) {
         const StallMeter meter;
-        pressAndWait(name, classIndex, rows);
+        if (!pressAndWait(kQuery2000)) state.SkipWithError("the list did not get every row");
         stalls.push_back(meter.longestMs());
     }
     std::sort(stalls.begin(), stalls.end());
-    // The longest stall of any run, and of the typical (median) run.
-    state.counters["longest_stall_ms"] = stalls.back();
-    state.counters["median_run_stall_ms"] = stalls[stalls.size() / 2];
-    state.counters["rss_after_MiB"] = static_cast<double>(residentKilobytes()) / 1024.0;
+    state.counters["stall_min_ms"] = stalls.front();
+    state.counters["stall_median_ms"] = stalls[stalls.size() / 2];
+    state.counters["stall_max_ms"] = stalls.back();
 }
+BENCHMARK(BM_StallsOverTenQueries)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
-void BM_PressToLastRow50(benchmark::State& state) { measureQuery(state, "Ventriqox", 41, 50); }
-BENCHMARK(BM_PressToLastRow50)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_Query2000Rows(benchmark::State& state) { measureQuery(state, "Quorvelyn", 34, 2000); }
-BENCHMARK(BM_Query2000Rows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+// Press to last row with the accessibility layer on (second argument 1) or off.
+// With it on, every change of the list reaches the accessibility tree, as for a
+// user of a screen reader.
+void BM_FillWithAccessibility(benchmark::State& state) {
+    const Query& query = queryOf(static_cast<int>(state.range(0)));
+    const bool accessible = state.range(1) != 0;
+    for (auto _ : state) {
+        QAccessible::setActive(accessible);
+        const bool filled = pressAndWait(query, true);
+        QAccessible::setActive(false);
+        if (!filled) state.SkipWithError("the list did not get every row");
+    }
+}
+BENCHMARK(BM_FillWithAccessibility)->ArgsProduct({{2000, 10000}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
     QTemporaryDir dataHome;
     qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
+    gDataHome = dataHome.path().toStdString();
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    drawWithoutOpenGl();
     QApplication application(argc, argv);
-    const auto applicationReady = std::chrono::steady_clock::now();
 
-    DemoServiceProcess service;
+    // The bundled sample set, plus a 10,000-hit series.
+    const QString sample = dataHome.filePath("sample.tsv");
+    {
+        std::ofstream data(sample.toStdString());
+        data << "@series\t42\tVentriqox\t50\t50000001\tSample Software Co\n"
+                "@series\t35\tQuorvelyn\t2000\t60000001\tSample Agency Co\n"
+                "@series\t36\tTessivane\t10000\t70000001\tSample Insurance Co\n";
+    }
+    DemoServiceProcess service({"--data", sample.toStdString()});
     if (service.port() == 0) {
         std::fprintf(stderr, "demo service: %s\n", service.startError().c_str());
         return 1;
     }
     gService = &service;
 
-    // Start to window shown, as programEntry goes: the application object, then the
-    // window built and shown (the demo service started in between is left out).
-    const auto shellStart = std::chrono::steady_clock::now();
     ApplicationShell shell(service.host());
     shell.window().show();
     if (!QTest::qWaitForWindowExposed(&shell.window())) return 1;
-    const auto shown = std::chrono::steady_clock::now();
-    const auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
-    std::printf(
-        "start_to_window_shown_ms: %.1f (process start to application object %.1f, window built and shown %.1f)\n",
-        ms(applicationReady - gProcessStart) + ms(shown - shellStart), ms(applicationReady - gProcessStart),
-        ms(shown - shellStart));
-    std::printf("rss_at_start_MiB: %.1f\n", static_cast<double>(residentKilobytes()) / 1024.0);
     gShell = &shell;
 
     benchmark::Initialize(&argc, argv);
