@@ -76,8 +76,8 @@ void driveProgram() {
             }
             gSinceClose.start();
             gDriverClosed = true;
-            if (MainWindow* window = mainWindow()) {
-                window->close();
+            if (MainWindow* shown = mainWindow()) {
+                shown->close();
             }
             return true;
         });

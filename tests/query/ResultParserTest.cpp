@@ -236,9 +236,9 @@ TEST_F(ResultParserTest, FastParsesEqualThePlainParse) {
         const int count = parseResultRows(plain, table, {TableSearch::plain, StageCache::search});
         for (const auto& [name, options] : fast) {
             SCOPED_TRACE(name);
-            RecordingToolkit toolkit;
-            EXPECT_EQ(parseResultRows(toolkit, table, options), count);
-            EXPECT_EQ(toolkit.log(), plain.log());
+            RecordingToolkit fastToolkit;
+            EXPECT_EQ(parseResultRows(fastToolkit, table, options), count);
+            EXPECT_EQ(fastToolkit.log(), plain.log());
         }
     }
 }
