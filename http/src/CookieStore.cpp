@@ -4,7 +4,6 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +16,7 @@
 
 #include "CookieDatabase.h"
 #include "CookieText.h"
+#include "text/UrlCodec.h"
 
 namespace {
 
@@ -152,10 +152,9 @@ std::optional<Connection> openWritable(const std::filesystem::path& path, bool& 
 
 // The path as a URI file name: every byte but the unreserved ones and "/" as %XX.
 std::string fileUri(const std::filesystem::path& path) {
-    return "file:" + percentEncoded(path.string(), [](unsigned char byte) {
-               return std::isalnum(byte) != 0 ||
-                      std::string_view("/-._~").find(static_cast<char>(byte)) != std::string_view::npos;
-           });
+    return "file:" + percentEncode(path.string(), {.passes = [](unsigned char byte) {
+                                       return isUnreservedUrlByte(byte) || byte == '/';
+                                   }});
 }
 
 // The store opened for reading only. Reading a WAL store needs its shared-memory

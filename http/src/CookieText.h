@@ -8,10 +8,6 @@
 #include "http/CookieStore.h"
 #include "text/Text.h"
 
-// The bytes with every one that keep refuses written as "%" and two upper-case
-// hexadecimal digits.
-Text percentEncoded(std::string_view bytes, bool (*keep)(unsigned char byte));
-
 // Equal byte for byte, ASCII letters compared without regard to case.
 bool equalIgnoringCase(std::string_view a, std::string_view b);
 

@@ -37,22 +37,6 @@ bool isControlByte(char c) {
 
 }  // namespace
 
-Text percentEncoded(std::string_view bytes, bool (*keep)(unsigned char byte)) {
-    constexpr std::string_view kHexDigits = "0123456789ABCDEF";
-    Text encoded;
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (keep(byte)) {
-            encoded += c;
-        } else {
-            encoded += '%';
-            encoded += kHexDigits[byte >> 4];
-            encoded += kHexDigits[byte & 0x0F];
-        }
-    }
-    return encoded;
-}
-
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && (a.empty() || findText(a, b, 0, true) == 1);
 }

@@ -20,6 +20,7 @@
 #include "http/Cookies.h"
 #include "http/Proxy.h"
 #include "text/TextBetween.h"
+#include "text/UrlCodec.h"
 
 namespace {
 
@@ -168,7 +169,7 @@ bool isToken(std::string_view text) { return !text.empty() && std::all_of(text.b
 // (controls, blanks, bytes of 0x7F and above, such as GBK characters) written as
 // %XX of that byte.
 Text wireUrl(std::string_view url) {
-    return percentEncoded(url, [](unsigned char byte) { return byte > 0x20 && byte < 0x7F; });
+    return percentEncode(url, {.passes = [](unsigned char byte) { return byte > 0x20 && byte < 0x7F; }});
 }
 
 struct HeaderField {

@@ -8,6 +8,37 @@ namespace {
 
 using namespace std::string_literals;
 
+bool isPrintableAscii(unsigned char byte) { return byte > 0x20 && byte < 0x7F; }
+
+struct PercentCase {
+    std::string bytes;
+    PercentEncoding encoding;
+    std::string expected;
+};
+
+TEST(PercentEncode, EscapesWhatDoesNotPassByteForByte) {
+    const PercentCase cases[] = {
+        {"", {}, ""},
+        {"a/b", {}, "%61%2F%62"},
+        {"\x01 \x7F\x80\xFF", {}, "%01%20%7F%80%FF"},
+        {"AZaz09-._~", {.passes = isUnreservedUrlByte}, "AZaz09-._~"},
+        {"!*'() /%\xD6\xD0", {.passes = isUnreservedUrlByte}, "%21%2A%27%28%29%20%2F%25%D6%D0"},
+        {"a b%41\xC9", {.passes = isPrintableAscii}, "a%20b%41%C9"},
+        // Escapes the text already holds stay as they are, lower-case digits too;
+        // a "%" that starts none is escaped itself.
+        {"%41%c9", {.keepEscapes = true}, "%41%c9"},
+        {"%4", {.keepEscapes = true}, "%25%34"},
+        {"%zz%", {.passes = isUnreservedUrlByte, .keepEscapes = true}, "%25zz%25"},
+        {"%%41", {.keepEscapes = true}, "%25%41"},
+        {"%41", {.passes = isUnreservedUrlByte}, "%2541"},
+        {"a\0b"s, {.passes = isUnreservedUrlByte}, "a"},  // read up to the first zero byte
+    };
+    for (const PercentCase& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(percentEncode(c.bytes, c.encoding), c.expected);
+    }
+}
+
 struct EncodeCase {
     std::string text;
     bool keep;

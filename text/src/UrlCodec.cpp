@@ -12,7 +12,7 @@ std::atomic<PendingEventsHook> gPendingEventsHook{nullptr};
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-bool passesUnescaped(unsigned char byte) {
+bool passesWithKeep(unsigned char byte) {
     return (byte >= 0x2C && byte <= 0x39) || (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
 }
 
@@ -28,30 +28,49 @@ int digitValue(std::string_view text, std::size_t index) {
     return -2;
 }
 
+// Whether a "%" at index is followed by two hexadecimal digits.
+bool startsEscape(std::string_view text, std::size_t index) {
+    return text[index] == '%' && index + 2 < text.size() && digitValue(text, index + 1) >= 0 &&
+           digitValue(text, index + 2) >= 0;
+}
+
 }  // namespace
 
 void setPendingEventsHook(PendingEventsHook hook) { gPendingEventsHook.store(hook, std::memory_order_release); }
 
-Text urlEncode(std::string_view text, bool keep, bool utf8) {
-    const Text utf8Form = utf8 ? gbkToUtf8(text) : Text();
-    const std::string_view bytes = utf8 ? std::string_view(utf8Form) : text_internal::untilZero(text);
+bool isUnreservedUrlByte(unsigned char byte) {
+    return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
+           byte == '-' || byte == '.' || byte == '_' || byte == '~';
+}
+
+Text percentEncode(std::string_view bytes, const PercentEncoding& encoding) {
+    bytes = text_internal::untilZero(bytes);
     Text encoded(3 * bytes.size(), '\0');
     char* out = encoded.data();
-    const PendingEventsHook hook = gPendingEventsHook.load(std::memory_order_acquire);
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (keep && passesUnescaped(byte)) {
-            *out++ = c;
+    std::size_t escapeLeft = 0;  // bytes of a kept escape still to copy
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto byte = text_internal::byteAt(bytes, i);
+        if (escapeLeft == 0 && encoding.keepEscapes && startsEscape(bytes, i)) escapeLeft = 3;
+        if (escapeLeft > 0 || (encoding.passes != nullptr && encoding.passes(byte))) {
+            *out++ = static_cast<char>(byte);
+            if (escapeLeft > 0) --escapeLeft;
         } else {
             out[0] = '%';
             out[1] = kHexDigits[byte >> 4];
             out[2] = kHexDigits[byte & 0xF];
             out += 3;
         }
-        if (hook) hook();
+        if (encoding.afterEachByte != nullptr) encoding.afterEachByte();
     }
     encoded.resize(static_cast<std::size_t>(out - encoded.data()));
     return encoded;
+}
+
+Text urlEncode(std::string_view text, bool keep, bool utf8) {
+    const Text utf8Form = utf8 ? gbkToUtf8(text) : Text();
+    return percentEncode(utf8 ? std::string_view(utf8Form) : text,
+                         {.passes = keep ? passesWithKeep : nullptr,
+                          .afterEachByte = gPendingEventsHook.load(std::memory_order_acquire)});
 }
 
 Text urlDecode(std::string_view text, bool utf8) {

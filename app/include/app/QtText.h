@@ -16,7 +16,8 @@ Text fromQString(const QString& text);
 
 // The URL bytes with every byte outside the URL-safe set written as "%XX" of that
 // byte, so a server decodes exactly the GBK bytes the text holds. A "%" that
-// starts a valid escape is kept; any other "%" is escaped itself.
+// starts a valid escape is kept; any other "%" is escaped itself. Read up to the
+// first zero byte, as every text.
 QByteArray encodeUrlBytes(std::string_view gbkUrl);
 
 // QUrl of encodeUrlBytes(gbkUrl).

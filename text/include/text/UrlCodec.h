@@ -5,6 +5,27 @@
 
 #include "text/Text.h"
 
+// Which bytes percentEncode writes as they stand.
+using PassesUnescaped = bool (*)(unsigned char byte);
+
+struct PercentEncoding {
+    // Bytes for which this is true pass as they stand; without it none does.
+    PassesUnescaped passes = nullptr;
+    // A "%" followed by two hexadecimal digits (either case) passes with its
+    // digits: the text already holds that escape. Any other "%" is escaped.
+    bool keepEscapes = false;
+    // Runs once per byte of the text, after the byte is written.
+    void (*afterEachByte)() = nullptr;
+};
+
+// The bytes with every byte that does not pass written as "%" and two
+// upper-case hexadecimal digits, byte for byte, whatever the code page. Read up
+// to the first zero byte; an empty text gives an empty one.
+Text percentEncode(std::string_view bytes, const PercentEncoding& encoding);
+
+// A-Z, a-z, 0-9 and "-._~": the bytes a URL carries unescaped anywhere.
+bool isUnreservedUrlByte(unsigned char byte);
+
 // "%XX" (upper-case digits) for every byte of the text (of its UTF-8 form when utf8
 // is true). With keep, the bytes 0x2C-0x39, A-Z and a-z pass as they are. The
 // pending-events hook in place when the call starts runs once per encoded byte.
