@@ -137,7 +137,7 @@ void QtToolkit::setVisible(Control control, bool visible) {
 }
 
 void QtToolkit::setProgressPosition(int position) {
-    const int stored = std::clamp(position, 0, kMaxStoredPosition);
+    const int stored = std::clamp(position, 0, kMaxProgressPosition);
     storedPosition_.store(stored);
     // The stored value is the toolkit's own; the UI thread is needed only when what
     // the bar shows changes.

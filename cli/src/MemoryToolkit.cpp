@@ -2,10 +2,6 @@
 
 #include <algorithm>
 
-namespace {
-constexpr int kMaxProgress = 32767;
-}  // namespace
-
 MemoryToolkit::MemoryToolkit(int classIndex, Text name) : classIndex_(classIndex), name_(std::move(name)) {}
 
 MemoryToolkit::~MemoryToolkit() = default;
@@ -56,7 +52,7 @@ void MemoryToolkit::setVisible(Control control, bool visible) {
     if (busyVisible() != wasBusy && onBusyChanged_) onBusyChanged_(busyVisible());
 }
 
-void MemoryToolkit::setProgressPosition(int position) { progress_ = std::clamp(position, 0, kMaxProgress); }
+void MemoryToolkit::setProgressPosition(int position) { progress_ = std::clamp(position, 0, kMaxProgressPosition); }
 
 void MemoryToolkit::showMessage(const Text& text, int) {
     if (onMessage_) onMessage_(text);

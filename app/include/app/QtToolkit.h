@@ -27,9 +27,6 @@ class QMessageBox;
 
 class QtToolkit final : public Toolkit {
   public:
-    // Largest value progressPosition stores.
-    static constexpr int kMaxStoredPosition = 32767;
-
     // Built on the UI thread; the window outlives the toolkit.
     explicit QtToolkit(MainWindow& window);
     // On the UI thread. Calls of other threads still waiting give up (as if their
@@ -48,7 +45,7 @@ class QtToolkit final : public Toolkit {
     void setCurrentRow(int row) override;
 
     void setVisible(Control control, bool visible) override;
-    // Stores the value limited to 0..32767; the bar shows it limited to 0..100.
+    // Stores the value limited to 0..kMaxProgressPosition; the bar shows it limited to 0..100.
     void setProgressPosition(int position) override;
     int progressPosition() override;
 

@@ -23,6 +23,10 @@ enum class Control { busyLabel, busyProgress };
 // Flag value of the error icon, the only icon the system shows.
 inline constexpr int kErrorIcon = 16;
 
+// Largest value setProgressPosition stores: a larger one stores this, a
+// negative one 0.
+inline constexpr int kMaxProgressPosition = 32767;
+
 class Toolkit {
   public:
     virtual ~Toolkit() = default;
@@ -42,7 +46,7 @@ class Toolkit {
     virtual void setCurrentRow(int row) = 0;
 
     virtual void setVisible(Control control, bool visible) = 0;
-    // busyProgress: stores the value limited to 0..32767, shows it within 0..100.
+    // busyProgress: stores the value limited to 0..kMaxProgressPosition, shows it within 0..100.
     virtual void setProgressPosition(int position) = 0;
     // The stored value, not the shown one.
     virtual int progressPosition() = 0;

@@ -106,7 +106,7 @@ void RecordingToolkit::setVisible(Control control, bool visible) {
 void RecordingToolkit::setProgressPosition(int position) {
     const std::lock_guard lock(mutex_);
     if (dropLocked()) return;
-    progress_ = std::clamp(position, 0, 32767);
+    progress_ = std::clamp(position, 0, kMaxProgressPosition);
     record("setProgressPosition " + std::to_string(position), true);
 }
 
