@@ -24,7 +24,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -42,6 +41,7 @@
 #include "demo_fixture/DemoServiceProcess.h"
 #include "demo_fixture/Process.h"
 #include "http/Fetch.h"
+#include "testsupport/TempDataHome.h"
 #include "text/CodePage.h"
 #include "text/UrlCodec.h"
 
@@ -233,23 +233,22 @@ BENCHMARK(BM_FillWithAccessibility)->ArgsProduct({{2000, 10000}, {0, 1}})->Unit(
 }  // namespace
 
 int main(int argc, char** argv) {
-    QTemporaryDir dataHome;
-    qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
-    gDataHome = dataHome.path().toStdString();
+    const TempDataHome dataHome;
+    gDataHome = dataHome.path().string();
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     drawWithoutOpenGl();
     QApplication application(argc, argv);
 
     // The bundled sample set, plus a 10,000-hit series.
-    const QString sample = dataHome.filePath("sample.tsv");
+    const std::string sample = (dataHome.path() / "sample.tsv").string();
     {
-        std::ofstream data(sample.toStdString());
+        std::ofstream data(sample);
         data << "@series\t42\tVentriqox\t50\t50000001\tSample Software Co\n"
                 "@series\t35\tQuorvelyn\t2000\t60000001\tSample Agency Co\n"
                 "@series\t36\tTessivane\t10000\t70000001\tSample Insurance Co\n";
     }
-    DemoServiceProcess service({"--data", sample.toStdString()});
+    DemoServiceProcess service({"--data", sample});
     if (service.port() == 0) {
         std::fprintf(stderr, "demo service: %s\n", service.startError().c_str());
         return 1;

@@ -15,6 +15,7 @@
 
 #include "demo_fixture/DemoServiceProcess.h"
 #include "demo_fixture/Process.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 

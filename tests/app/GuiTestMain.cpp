@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QTemporaryDir>
 
 #include "GuiTestEnvironment.h"
+#include "testsupport/TempDir.h"
 
 #include "app/DesktopSetup.h"
 
@@ -17,11 +17,8 @@ int main(int argc, char** argv) {
         return RUN_ALL_TESTS();
     }
 
-    QTemporaryDir dataHome;
-    if (!dataHome.isValid()) {
-        return 2;
-    }
-    setGuiTestEnvironment(dataHome.path());
+    const TempDir dataHome;
+    setGuiTestEnvironment(QString::fromStdString(dataHome.path().string()));
 
     // Drawn as the program draws.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

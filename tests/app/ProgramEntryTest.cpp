@@ -8,7 +8,6 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -20,6 +19,7 @@
 #include "app/ProgramEntry.h"
 #include "buildinfo/DesktopEntry.h"
 #include "query/QueryRun.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 
@@ -87,9 +87,8 @@ void driveProgram() {
 Q_COREAPP_STARTUP_FUNCTION(driveProgram)
 
 TEST(ProgramEntry, ClosingDuringAQueryEndsTheLoopAndTheExitHookFreesTheGlobals) {
-    QTemporaryDir dataHome;
-    ASSERT_TRUE(dataHome.isValid());
-    setGuiTestEnvironment(dataHome.path());
+    const TempDir dataHome;
+    setGuiTestEnvironment(QString::fromStdString(dataHome.path().string()));
     FakeService service;
     service.holdName("slow");
     gService = &service;

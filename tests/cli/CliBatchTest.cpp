@@ -22,6 +22,7 @@
 #include "demo/SampleData.h"
 #include "demo_fixture/DemoServiceProcess.h"
 #include "testsupport/RawHttpServer.h"
+#include "testsupport/TempDir.h"
 
 extern char** environ;
 

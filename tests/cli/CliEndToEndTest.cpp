@@ -13,6 +13,7 @@
 #include "demo_fixture/DemoServiceProcess.h"
 #include "demo_fixture/Process.h"
 #include "testsupport/RawHttpServer.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "buildinfo/Version.h"
 #include "demo_fixture/DemoServiceProcess.h"
 #include "demo_fixture/Process.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 

@@ -151,14 +151,3 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
     result.exitCode = result.timedOut ? -1 : exitCodeOf(status);
     return result;
 }
-
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "trademark-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}

@@ -1,9 +1,8 @@
 #pragma once
 // Child processes for end-to-end tests: run a program to its end with its output
-// captured, temporary folders, and a loopback port nobody listens on.
+// captured, or start one with its output on a pipe.
 
 #include <chrono>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,16 +26,3 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
 // the read end of the pipe through readFd.
 int spawnWithOutputPipe(const std::string& program, const std::vector<std::string>& args,
                         const std::map<std::string, std::string>& environment, int& readFd);
-
-// A fresh folder, removed with its content when the object goes.
-class TempDir {
-  public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};

@@ -6,18 +6,18 @@
 #include <filesystem>
 
 #include "testsupport/ScopedEnvironment.h"
+#include "testsupport/TempDir.h"
 
 class TempDataHome {
   public:
+    // Restores the previous XDG_DATA_HOME and removes the folder when it goes.
     TempDataHome();
-    // Restores the previous XDG_DATA_HOME and removes the folder.
-    ~TempDataHome();
     TempDataHome(const TempDataHome&) = delete;
     TempDataHome& operator=(const TempDataHome&) = delete;
 
-    const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& path() const { return folder_.path(); }
 
   private:
-    std::filesystem::path path_;
+    TempDir folder_;
     ScopedEnvironment environment_;
 };
