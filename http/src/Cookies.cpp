@@ -168,7 +168,7 @@ Text extractDelimited(const Text& text, int& position, const Text& marker, std::
     if (position < 1) return {};
     int at = position;
     if (secondMarker) {
-        at = findText(text, *secondMarker, position, ignoreCase);
+        at = findText(text, *secondMarker, position);
         if (at < 1) {
             position = -1;
             return {};
@@ -177,7 +177,7 @@ Text extractDelimited(const Text& text, int& position, const Text& marker, std::
         secondMarker = marker;
     }
     const int behindMarker = at + textLength(*secondMarker);
-    const int terminatorAt = findText(text, terminator, behindMarker, ignoreCase);
+    const int terminatorAt = findText(text, terminator, behindMarker);
     const int end = terminatorAt >= 1 ? terminatorAt : textLength(text) + 1;
     if (!includeMarker) position = behindMarker;
     return midText(text, position, end - position);

@@ -125,6 +125,27 @@ TEST(ExtractDelimited, CasesTable) {
     }
 }
 
+// ignoreCase once folded the case of all three searches; only the marker's
+// follows it, the second marker and the terminator must match byte for byte.
+TEST(ExtractDelimited, OnlyTheMarkerIgnoresCase) {
+    const std::vector<ExtractCase> cases = {
+        {"K: V=1; v=2; rest", 0, "k", "v=", ";", true, false, "2", 11, "v="},
+        {"k: V=1", 0, "k", "v=", ";", true, true, "", -1, "v="},
+        {"sid=aXb x", 0, "SID", std::nullopt, "x", true, true, "sid=aXb ", 1, "SID"},
+        {"sid=1X", 0, "SID", std::nullopt, "x", true, true, "sid=1X", 1, "SID"},
+    };
+    for (const ExtractCase& c : cases) {
+        SCOPED_TRACE("text '" + c.text + "' marker '" + c.marker + "'");
+        int position = c.position;
+        std::optional<Text> secondMarker = c.secondMarker;
+        EXPECT_EQ(
+            extractDelimited(c.text, position, c.marker, secondMarker, c.terminator, c.ignoreCase, c.includeMarker),
+            c.result);
+        EXPECT_EQ(position, c.positionAfter);
+        EXPECT_EQ(secondMarker, c.secondMarkerAfter);
+    }
+}
+
 class BrowserCookies : public ::testing::Test {
   protected:
     TempDataHome dataHome_;

@@ -44,6 +44,7 @@ Text mergeCookieStrings(Text& base, Text& update);
 // occurrence after marker (absent: position -1, empty result); when it is empty
 // (std::nullopt) it receives a copy of marker. includeMarker false starts the
 // stretch behind the (second) marker and writes that start to position.
-// ignoreCase applies ASCII case folding to all three searches.
+// ignoreCase applies ASCII case folding to the search of marker only; secondMarker
+// and terminator are found byte for byte.
 Text extractDelimited(const Text& text, int& position, const Text& marker, std::optional<Text>& secondMarker,
                       const Text& terminator, bool ignoreCase = true, bool includeMarker = true);
