@@ -1,6 +1,8 @@
 #pragma once
 // The 45 classes of the international classification as classCombo lists them, and
-// the created handler of the main window that fills it.
+// the created handler of the main window that fills it. classCatalogue and
+// dateText may be called from any thread; onMainWindowCreated runs on the UI
+// thread, as every handler does.
 
 #include <array>
 

@@ -1,6 +1,7 @@
 #pragma once
 // The class box: a drop-down list whose open list keeps the box's fixed height
-// and scrolls, and which picks a class by its number as the user types it.
+// and scrolls, and which picks a class by its number as the user types it. The
+// widgets belong to the UI thread; NumberTypeAhead is a plain value.
 
 #include <QComboBox>
 #include <QProxyStyle>

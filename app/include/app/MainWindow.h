@@ -1,6 +1,8 @@
 #pragma once
 // The program's only window: search bar, result list, detail browser view, busy
-// indicator and status bar. Each control's objectName is its role name.
+// indicator and status bar. Each control's objectName is its role name. The
+// window and its controls belong to the UI thread; a worker reaches them only
+// through QtToolkit.
 
 #include <QGroupBox>
 #include <QLabel>

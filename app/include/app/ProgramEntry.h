@@ -1,5 +1,6 @@
 #pragma once
-// Start and end of the desktop program.
+// Start and end of the desktop program. Called once, on the program's main
+// thread, which becomes the UI thread.
 
 #include "text/Text.h"
 

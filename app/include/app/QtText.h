@@ -1,5 +1,6 @@
 #pragma once
 // Crossings between the program's GBK texts and Qt's UTF-16 strings and URLs.
+// Pure functions: any thread may call them, also at once.
 
 #include <QByteArray>
 #include <QString>

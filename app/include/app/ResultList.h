@@ -1,5 +1,6 @@
 #pragma once
 // resultList: the four-column hit list in report view, and the model holding its cells.
+// Both belong to the UI thread; a worker writes cells through QtToolkit.
 
 #include <QAbstractTableModel>
 #include <QTableView>

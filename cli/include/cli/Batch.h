@@ -1,6 +1,8 @@
 #pragma once
 // A batch of queries run one after another: each name in each class, a pause
-// between requests, and retries for a query that failed.
+// between requests, and retries for a query that failed. runBatch works on the
+// calling thread and calls its seams and onQueryEnd there; the other routines are
+// pure.
 
 #include <chrono>
 #include <cstddef>

@@ -1,5 +1,6 @@
 #pragma once
-// Command line of trademark-query. Texts are UTF-8.
+// Command line of trademark-query. Texts are UTF-8. Pure functions: any thread
+// may call them.
 
 #include <chrono>
 #include <string>

@@ -1,6 +1,7 @@
 #pragma once
 // The trademark names of a run: reading a names file, and checking that a name
-// reaches the service exactly as it was typed.
+// reaches the service exactly as it was typed. Pure functions: any thread may
+// call them.
 
 #include <string>
 #include <string_view>

@@ -1,5 +1,6 @@
 #pragma once
-// One query of a run and what came of it. Texts are UTF-8.
+// One query of a run and what came of it. Texts are UTF-8. Plain values with
+// nothing shared: a copy may go to another thread.
 
 #include <array>
 #include <string>

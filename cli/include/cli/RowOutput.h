@@ -1,6 +1,6 @@
 #pragma once
 // The result rows as trademark-query writes them, and the per-query summary.
-// Every text in and out is UTF-8.
+// Every text in and out is UTF-8. Pure functions: any thread may call them.
 
 #include <array>
 #include <string>

@@ -1,5 +1,6 @@
 #pragma once
-// The results of a run as an xlsx workbook, through libxlsxwriter.
+// The results of a run as an xlsx workbook, through libxlsxwriter. writeXlsx
+// works on the calling thread; the program calls it from its main thread only.
 
 #include <string>
 #include <vector>

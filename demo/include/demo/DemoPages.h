@@ -1,6 +1,7 @@
 #pragma once
 // The pages of the demo service, laid out as the trademark service lays them out.
-// All texts are UTF-8.
+// All texts are UTF-8. Pure functions: the service's handler threads call them
+// at once.
 
 #include <string>
 #include <string_view>

@@ -1,5 +1,7 @@
 #pragma once
 // The sample trademarks the demo service answers from. All texts are UTF-8.
+// Pure functions; a sample set, once read, is only read, by any number of
+// threads at once.
 
 #include <functional>
 #include <string>

@@ -2,6 +2,9 @@
 // Cookie texts ("name=value; name=value") and the routines that keep them in step
 // with the per-user cookie store (http/CookieStore.h). All texts are GBK bytes as
 // they travel on the wire; none of these routines fails or reports anything.
+// Any thread may call them, also at once: the text routines are pure, and the
+// store routines go through the cookie store, which keeps concurrent readers and
+// writers apart (http/CookieStore.h).
 
 #include <optional>
 

@@ -1,5 +1,12 @@
 #pragma once
 // One synchronous HTTP request, kept in step with the per-user cookie store.
+//
+// Threads: fetchBytes and fetchText may be called from any thread, by several
+// threads at once; each call blocks its thread until the request has ended. A
+// call's FetchParams are its own until it returns (it writes their fields), and
+// its cancel token must outlive it; the token may be cancelled from any thread.
+// What calls share, the cookie store and the connections kept open for reuse, is
+// guarded inside the routine.
 
 #include <chrono>
 #include <optional>

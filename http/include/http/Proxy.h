@@ -11,6 +11,9 @@
 // (a leading dot is ignored), an IP address, an IPv4 address with "/bits" for a
 // network. Loopback hosts (localhost and names under it, 127.0.0.0/8, ::1) are
 // always reached directly. Texts are ASCII; nothing here fails.
+//
+// Any thread may call these, also at once. They read the environment at each
+// call, so nothing may change it meanwhile (set it before starting threads).
 
 #include "text/Text.h"
 

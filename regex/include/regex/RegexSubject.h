@@ -17,8 +17,12 @@
 // then anything without alternation) can only match where the literal ends right
 // before a boundary; a search over an indexed subject tries only those places and
 // so yields exactly the matches of a plain search, without scanning the whole
-// subject each time. The index is built lazily, under a lock: a subject may be
-// shared read-only between matchers, also on different threads.
+// subject each time.
+//
+// Threads: a subject never changes after construction but for its index, which
+// is built lazily under a lock. So one subject (through a shared_ptr to const) may
+// serve any number of matchers on any threads at once; its const members are safe
+// to call concurrently.
 class RegexSubject {
   public:
     explicit RegexSubject(std::string_view gbk, std::u16string_view boundary = {});

@@ -5,7 +5,8 @@
 // characters, a byte of 0x80 or above starts a two-byte character that also
 // takes the next byte; such a byte at the very end of a text ends the walk.
 // Case folding is ASCII only (A-Z against a-z), whatever the locale, and applies
-// to every compared byte. Every routine is a pure function of its arguments.
+// to every compared byte. Every routine is a pure function of its arguments, so
+// any thread may call any of them, also at once.
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,6 @@
 #pragma once
+// Cutting the stretch between two markers out of a text. A pure function: any
+// thread may call it, also at once.
 
 #include <string_view>
 

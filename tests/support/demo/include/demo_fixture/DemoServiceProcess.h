@@ -1,5 +1,7 @@
 #pragma once
-// The demo service as a child process on an ephemeral loopback port.
+// The demo service as a child process on an ephemeral loopback port. One
+// thread (the test's) starts and stops it; host() and port() may be read from
+// any thread.
 
 #include <filesystem>
 #include <memory>

@@ -1,6 +1,7 @@
 #pragma once
 // Child processes for end-to-end tests: run a program to its end with its output
-// captured, or start one with its output on a pipe.
+// captured, or start one with its output on a pipe. Any thread may start a
+// program; runProcess waits for its own child only.
 
 #include <chrono>
 #include <map>

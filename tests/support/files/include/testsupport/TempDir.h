@@ -1,7 +1,8 @@
 #pragma once
 // A fresh, empty folder under the system's temporary folder, readable and
 // writable by the current user only; removed with its content when the object
-// goes. Throws std::runtime_error when the folder cannot be made.
+// goes. Throws std::runtime_error when the folder cannot be made. Its path may be
+// read from any thread while the object lives.
 
 #include <filesystem>
 

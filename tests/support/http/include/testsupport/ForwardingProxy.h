@@ -3,7 +3,9 @@
 // form ("GET http://service.test:8080/p HTTP/1.1"), sends each on to the loopback
 // port its host name maps to and relays the reply; a host it does not know gets
 // 502. It resolves no name, so tests can use names that exist nowhere (under
-// .test) and still reach a loopback service through it.
+// .test) and still reach a loopback service through it. It forwards on the
+// server's connection threads; url(), port() and requests() may be called from
+// any thread.
 
 #include <map>
 #include <string>

@@ -1,6 +1,7 @@
 #pragma once
 // ICU's own converter, used by tests and fuzz targets as the reference that the
-// text module's conversions must equal.
+// text module's conversions must equal. A converter keeps state between calls,
+// so each thread uses its own.
 
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
