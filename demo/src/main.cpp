@@ -1,7 +1,4 @@
-// trademark-demo-service: serves the sample set on 127.0.0.1 until SIGINT or SIGTERM.
-
-#include <pthread.h>
-#include <signal.h>
+// trademark-demo-service: serves the sample set on 127.0.0.1 until Ctrl-C or SIGTERM.
 
 #include <atomic>
 #include <charconv>
@@ -14,6 +11,7 @@
 #include <string_view>
 #include <thread>
 
+#include "Platform.h"
 #include "buildinfo/Version.h"
 #include "demo/DemoServer.h"
 #include "demo/SampleData.h"
@@ -101,13 +99,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // The signals are taken by one waiting thread, so the server threads never see them.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-    signal(SIGPIPE, SIG_IGN);
+    // Stop requests are taken by one waiting thread, so the server threads never see them.
+    catchStopRequests();
 
     DemoServer server(std::move(set.entries));
     const int port = server.bind(options.port);
@@ -119,9 +112,8 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     std::atomic<bool> served{false};
-    std::thread signalWaiter([&] {
-        int signalNumber = 0;
-        sigwait(&stopSignals, &signalNumber);
+    std::thread stopWaiter([&] {
+        if (!waitForStopRequest()) return;
         // A stop that comes before the server loop has started is lost, so repeat it.
         while (!served.load()) {
             server.stop();
@@ -130,8 +122,8 @@ int main(int argc, char** argv) {
     });
     const bool ok = server.serve();
     served.store(true);
-    // Wakes the waiter when serving ended without a signal.
-    pthread_kill(signalWaiter.native_handle(), SIGTERM);
-    signalWaiter.join();
+    // Wakes the waiter when serving ended without a stop request.
+    releaseStopWait();
+    stopWaiter.join();
     return ok ? 0 : 1;
 }

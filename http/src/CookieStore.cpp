@@ -1,12 +1,9 @@
 #include "http/CookieStore.h"
 
-#include <pwd.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <condition_variable>
 #include <cstdint>
-#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -16,6 +13,7 @@
 
 #include "CookieDatabase.h"
 #include "CookieText.h"
+#include "Platform.h"
 #include "text/UrlCodec.h"
 
 namespace {
@@ -107,6 +105,9 @@ bool isBusy(int result) {
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
+// UTF-8 bytes, as SQLite takes file names (a Windows path's own text is UTF-16).
+std::string utf8Bytes(const std::u8string& text) { return std::string(text.begin(), text.end()); }
+
 // The store opened for reading and writing; nullopt when the file or its folder
 // cannot be written (or the file cannot be made), and then busy tells whether
 // that was only because another connection held the store at that moment (two
@@ -116,8 +117,8 @@ std::optional<Connection> openWritable(const std::filesystem::path& path, bool& 
     std::error_code error;
     const bool existed = std::filesystem::exists(path, error);
     sqlite3* raw = nullptr;
-    const int opened =
-        sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int opened = sqlite3_open_v2(utf8Bytes(path.u8string()).c_str(), &raw,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     Connection connection{path, Database(raw), {}, {}, {}, {}, {}, {}, {}, {}};
     // A file the user made read-only opens for reading only.
     if (opened != SQLITE_OK || sqlite3_db_readonly(raw, "main") != 0) return std::nullopt;
@@ -150,9 +151,12 @@ std::optional<Connection> openWritable(const std::filesystem::path& path, bool& 
     return connection;
 }
 
-// The path as a URI file name: every byte but the unreserved ones and "/" as %XX.
+// The path as a URI file name: its UTF-8 bytes with "/" between the folders,
+// every byte but the unreserved ones and "/" as %XX. A path that starts with a
+// drive ("C:/...", Windows only) gets the "/" a URI path starts with.
 std::string fileUri(const std::filesystem::path& path) {
-    return "file:" + percentEncode(path.string(), {.passes = [](unsigned char byte) {
+    const std::string bytes = (path.has_root_name() ? "/" : "") + utf8Bytes(path.generic_u8string());
+    return "file:" + percentEncode(bytes, {.passes = [](unsigned char byte) {
                                        return isUnreservedUrlByte(byte) || byte == '/';
                                    }});
 }
@@ -205,12 +209,6 @@ Connection* threadConnection() {
     return connection ? &*connection : nullptr;
 }
 
-std::filesystem::path homeFolder() {
-    if (const char* home = std::getenv("HOME"); home && *home) return home;
-    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) return entry->pw_dir;
-    return {};
-}
-
 bool runStep(const Statement& statement) {
     StatementUse use(statement);
     return use.step() == SQLITE_DONE;
@@ -219,15 +217,9 @@ bool runStep(const Statement& statement) {
 }  // namespace
 
 std::filesystem::path cookieStorePath() {
-    std::filesystem::path dataHome;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
-        dataHome = xdg;
-    } else if (auto home = homeFolder(); !home.empty()) {
-        dataHome = home / ".local" / "share";
-    } else {
-        return {};
-    }
-    return dataHome / kAppId / kStoreFileName;
+    const std::filesystem::path dataFolder = userDataFolder();
+    if (dataFolder.empty()) return {};
+    return dataFolder / kAppId / kStoreFileName;
 }
 
 Text storeHostKey(const Text& host) {

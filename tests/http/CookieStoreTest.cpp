@@ -9,12 +9,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "http/CookieStore.h"
 #include "http/Cookies.h"
+#include "testsupport/ScopedEnvironment.h"
 #include "testsupport/TempDataHome.h"
 
 extern char** environ;
@@ -133,6 +135,26 @@ TEST_F(CookieStore, LivesInTheDataHomeWithOwnerOnlyAccess) {
     ASSERT_TRUE(storeCookie("example.com", "a", "1"));
     EXPECT_EQ(permissionsOf(expected), 0600u);
     EXPECT_EQ(permissionsOf(expected.parent_path()), 0700u);
+}
+
+// XDG_DATA_HOME counts only as an absolute path; otherwise the store goes under
+// the home folder's .local/share.
+TEST(CookieStorePath, FollowsTheDataHomeElseTheHomeFolder) {
+    struct Case {
+        std::optional<std::string> dataHome;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"/data/x", "/data/x/trademark-search/cookies.sqlite"},
+        {"relative/x", "/home/u/.local/share/trademark-search/cookies.sqlite"},
+        {"", "/home/u/.local/share/trademark-search/cookies.sqlite"},
+        {std::nullopt, "/home/u/.local/share/trademark-search/cookies.sqlite"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dataHome.value_or("(unset)"));
+        const ScopedEnvironment environment({{"XDG_DATA_HOME", c.dataHome}, {"HOME", "/home/u"}});
+        EXPECT_EQ(cookieStorePath(), std::filesystem::path(c.expected));
+    }
 }
 
 // A store the user made read-only, or one in a folder the user cannot write, is

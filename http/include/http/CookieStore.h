@@ -1,7 +1,8 @@
 #pragma once
 // The per-user cookie store: one SQLite database per user at
 // $XDG_DATA_HOME/trademark-search/cookies.sqlite (~/.local/share/... when
-// XDG_DATA_HOME is unset or not absolute). Its folder is created with owner-only
+// XDG_DATA_HOME is unset or not absolute; on Windows under %LOCALAPPDATA%
+// instead). Its folder is created with owner-only
 // permissions, and the file too, when the store creates them; the permissions of
 // a folder or file the user already has are left as they are. A store that can
 // be read but not written is still read; writes to it fail.
@@ -86,5 +87,6 @@ class CookieStoreWriter {
     std::jthread thread_;
 };
 
-// Where the store lives for the current environment (XDG_DATA_HOME, HOME).
+// Where the store lives for the current environment (XDG_DATA_HOME, HOME; on
+// Windows the local application data folder); empty when there is no such folder.
 std::filesystem::path cookieStorePath();
