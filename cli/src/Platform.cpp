@@ -6,12 +6,6 @@
 #include <cstdlib>
 
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 // windows.h first: shellapi.h needs its types.
 #include <windows.h>
 // The C runtime's file modes and the command-line splitter.

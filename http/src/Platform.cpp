@@ -1,25 +1,16 @@
 #include "Platform.h"
 
+#include <cstdlib>
+
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 // windows.h first: shlobj.h needs its types.
 #include <windows.h>
 // SHGetKnownFolderPath and FOLDERID_LocalAppData.
 #include <knownfolders.h>
 #include <shlobj.h>
-
-#include <cstdlib>
-#include <cwchar>
 #else
 #include <pwd.h>
 #include <unistd.h>
-
-#include <cstdlib>
 #endif
 
 #ifdef _WIN32

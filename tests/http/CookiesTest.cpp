@@ -100,6 +100,19 @@ struct ExtractCase {
     std::optional<Text> secondMarkerAfter;
 };
 
+void expectExtracts(const std::vector<ExtractCase>& cases) {
+    for (const ExtractCase& c : cases) {
+        SCOPED_TRACE("text '" + c.text + "' marker '" + c.marker + "' from " + std::to_string(c.position));
+        int position = c.position;
+        std::optional<Text> secondMarker = c.secondMarker;
+        EXPECT_EQ(
+            extractDelimited(c.text, position, c.marker, secondMarker, c.terminator, c.ignoreCase, c.includeMarker),
+            c.result);
+        EXPECT_EQ(position, c.positionAfter);
+        EXPECT_EQ(secondMarker, c.secondMarkerAfter);
+    }
+}
+
 TEST(ExtractDelimited, CasesTable) {
     const std::vector<ExtractCase> cases = {
         {"a=1; sid=x; b", 0, "sid", std::nullopt, ";", true, true, "sid=x", 6, "sid"},
@@ -113,16 +126,7 @@ TEST(ExtractDelimited, CasesTable) {
         {"k: x", 0, "k", "v=", ";", true, true, "", -1, "v="},
         {"none here", 0, "sid", std::nullopt, ";", true, true, "", -1, std::nullopt},
     };
-    for (const ExtractCase& c : cases) {
-        SCOPED_TRACE("text '" + c.text + "' marker '" + c.marker + "' from " + std::to_string(c.position));
-        int position = c.position;
-        std::optional<Text> secondMarker = c.secondMarker;
-        EXPECT_EQ(
-            extractDelimited(c.text, position, c.marker, secondMarker, c.terminator, c.ignoreCase, c.includeMarker),
-            c.result);
-        EXPECT_EQ(position, c.positionAfter);
-        EXPECT_EQ(secondMarker, c.secondMarkerAfter);
-    }
+    expectExtracts(cases);
 }
 
 // ignoreCase once folded the case of all three searches; only the marker's
@@ -134,16 +138,7 @@ TEST(ExtractDelimited, OnlyTheMarkerIgnoresCase) {
         {"sid=aXb x", 0, "SID", std::nullopt, "x", true, true, "sid=aXb ", 1, "SID"},
         {"sid=1X", 0, "SID", std::nullopt, "x", true, true, "sid=1X", 1, "SID"},
     };
-    for (const ExtractCase& c : cases) {
-        SCOPED_TRACE("text '" + c.text + "' marker '" + c.marker + "'");
-        int position = c.position;
-        std::optional<Text> secondMarker = c.secondMarker;
-        EXPECT_EQ(
-            extractDelimited(c.text, position, c.marker, secondMarker, c.terminator, c.ignoreCase, c.includeMarker),
-            c.result);
-        EXPECT_EQ(position, c.positionAfter);
-        EXPECT_EQ(secondMarker, c.secondMarkerAfter);
-    }
+    expectExtracts(cases);
 }
 
 class BrowserCookies : public ::testing::Test {
