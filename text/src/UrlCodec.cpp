@@ -34,6 +34,38 @@ bool startsEscape(std::string_view text, std::size_t index) {
            digitValue(text, index + 2) >= 0;
 }
 
+// percentEncode's loop into out, which has room for three bytes per byte; returns
+// the bytes written. Whether escapes are kept is fixed per instance, so the loop
+// that keeps none has no test for them.
+template <bool kKeepEscapes>
+std::size_t encodeBytes(std::string_view bytes, const PercentEncoding& encoding, char* const out) {
+    // Copies, so the writes through out need not reload them.
+    const PassesUnescaped passes = encoding.passes;
+    void (*const afterEachByte)() = encoding.afterEachByte;
+    std::size_t written = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto byte = text_internal::byteAt(bytes, i);
+        if (kKeepEscapes && byte == '%' && startsEscape(bytes, i)) {
+            std::memcpy(out + written, bytes.data() + i, 3);
+            written += 3;
+            i += 2;
+            if (afterEachByte != nullptr) {
+                afterEachByte();
+                afterEachByte();
+            }
+        } else if (passes != nullptr && passes(byte)) {
+            out[written++] = static_cast<char>(byte);
+        } else {
+            out[written] = '%';
+            out[written + 1] = kHexDigits[byte >> 4];
+            out[written + 2] = kHexDigits[byte & 0xF];
+            written += 3;
+        }
+        if (afterEachByte != nullptr) afterEachByte();
+    }
+    return written;
+}
+
 }  // namespace
 
 void setPendingEventsHook(PendingEventsHook hook) { gPendingEventsHook.store(hook, std::memory_order_release); }
@@ -46,23 +78,9 @@ bool isUnreservedUrlByte(unsigned char byte) {
 Text percentEncode(std::string_view bytes, const PercentEncoding& encoding) {
     bytes = text_internal::untilZero(bytes);
     Text encoded(3 * bytes.size(), '\0');
-    char* out = encoded.data();
-    std::size_t escapeLeft = 0;  // bytes of a kept escape still to copy
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const auto byte = text_internal::byteAt(bytes, i);
-        if (escapeLeft == 0 && encoding.keepEscapes && startsEscape(bytes, i)) escapeLeft = 3;
-        if (escapeLeft > 0 || (encoding.passes != nullptr && encoding.passes(byte))) {
-            *out++ = static_cast<char>(byte);
-            if (escapeLeft > 0) --escapeLeft;
-        } else {
-            out[0] = '%';
-            out[1] = kHexDigits[byte >> 4];
-            out[2] = kHexDigits[byte & 0xF];
-            out += 3;
-        }
-        if (encoding.afterEachByte != nullptr) encoding.afterEachByte();
-    }
-    encoded.resize(static_cast<std::size_t>(out - encoded.data()));
+    const std::size_t written = encoding.keepEscapes ? encodeBytes<true>(bytes, encoding, encoded.data())
+                                                     : encodeBytes<false>(bytes, encoding, encoded.data());
+    encoded.resize(written);
     return encoded;
 }
 
