@@ -13,11 +13,12 @@
 // search that hits the engine's match, depth or memory limits counts as a failed
 // compile, so no subject or pattern makes a search run away.
 //
-// Threads: a matcher is a value that one thread uses at a time; compile and
-// destroy change it, the const operations only read it. Any thread may compile.
-// Copies share the compiled engine, the matches and the subject, none of which
-// changes after the compile that made them, so copies may be used on different
-// threads at once. A search gives up, as a failed compile, once the calling
+// Threads: a matcher is a value that one thread uses at a time; compile,
+// setSearchBudget and destroy change it, the const operations only read it. Any
+// thread may compile. Copies share the compiled engine, the matches, the subject
+// and the search budget, none of which changes after it was made, so copies may
+// be used on different threads at once (a shared budget's clock is then called
+// from each of them). A search gives up, as a failed compile, once the calling
 // thread's current CancelToken is cancelled. Each thread keeps one JIT stack for
 // its searches, freed when the thread ends; nothing else is set up per thread.
 
