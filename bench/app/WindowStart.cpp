@@ -13,7 +13,6 @@
 
 #include <QApplication>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +24,7 @@
 #include "app/BrowserCookies.h"
 #include "app/DesktopSetup.h"
 #include "demo_fixture/DemoServiceProcess.h"
+#include "testsupport/TempDataHome.h"
 
 namespace {
 
@@ -57,8 +57,7 @@ int main(int argc, char** argv) {
     const auto launched = launchTime(argc, argv);
     const bool viewBeforeShow = hasFlag(argc, argv, "--view-before-show");
     const bool firstPage = hasFlag(argc, argv, "--first-page");
-    QTemporaryDir dataHome;
-    qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
+    const TempDataHome dataHome;
     std::optional<DemoServiceProcess> service;
     if (firstPage) {
         service.emplace();
