@@ -6,9 +6,8 @@
 #include <QApplication>
 
 #include "GuiTestEnvironment.h"
-#include "testsupport/TempDir.h"
-
 #include "app/DesktopSetup.h"
+#include "testsupport/TempDir.h"
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
