@@ -594,24 +594,38 @@ TEST_F(Fetch, TimeoutValuesAllowAnOrdinaryRequest) {
     }
 }
 
-// The server cancels the request once it has read it and then sends nothing, so
-// the transfer is waiting for its socket when the cancel comes; the cancel must
-// wake that wait. The deadline only keeps the test from hanging when it does not:
-// the request would then fail as past its deadline instead.
+// The server cancels the second request once it has read it and then sends
+// nothing, so the transfer is waiting for its socket when the cancel comes; the
+// cancel must wake that wait. The second request goes on the connection the
+// first left open, so no timer of the connection set-up can end the wait
+// instead. Without the wake-up the wait would last until the deadline (the loop
+// then sees the cancel too), so the bound is half of it.
 TEST_F(Fetch, CancellingFromAnotherThreadEndsAStalledTransfer) {
     CancelToken token;
-    RawHttpServer server([&](const RawRequest&) {
+    RawHttpServer server([&](const RawRequest& request) {
+        if (request.requestLine().find("/first") != std::string::npos) {
+            return RawReply::http("200 OK", {}, "first", RawReply::Then::KeepOpen);
+        }
         token.cancel();
         return RawReply{"", 0, RawReply::Then::Stall};
     });
+    FetchParams first;
+    first.url = server.url("/first");
+    ASSERT_EQ(fetchText(first), "first");
+
     FetchParams params;
     params.url = server.url("/cancel");
     params.timeoutSeconds = -1;  // only the cancellation can end it
-    params.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto start = std::chrono::steady_clock::now();
+    params.deadline = start + std::chrono::seconds(20);
     params.cookies = "k=v";
     const ByteSet result = fetchBytes(params, &token);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     expectFailedRequest(params, result);
     EXPECT_EQ(params.outcome.failure, FetchOutcome::Failure::cancelled);
+    const std::vector<RawRequest> requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].connection, 1);
 }
 
 TEST_F(Fetch, TheThreadsCurrentTokenCancelsToo) {
