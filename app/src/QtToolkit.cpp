@@ -90,18 +90,8 @@ void QtToolkit::releaseRepaints() {
     window_.busyLabel().setUpdatesEnabled(true);
 }
 
-template <typename Operation>
-void QtToolkit::onUiThread(Operation operation) {
-    calls_.call(
-        [operation = std::move(operation)]() mutable {
-            operation();
-            return true;
-        },
-        false);
-}
-
 void QtToolkit::clearRows() {
-    onUiThread([this] { window_.resultList().rows().clearRows(); });
+    calls_.write([this] { window_.resultList().rows().clearRows(); });
 }
 
 int QtToolkit::appendRow() {
@@ -109,11 +99,11 @@ int QtToolkit::appendRow() {
 }
 
 void QtToolkit::deleteRow(int row) {
-    onUiThread([this, row] { window_.resultList().deleteRow(row); });
+    calls_.write([this, row] { window_.resultList().deleteRow(row); });
 }
 
 void QtToolkit::setCell(int row, int column, const Text& text) {
-    onUiThread([this, row, column, text] { window_.resultList().rows().setCell(row, column, text); });
+    calls_.write([this, row, column, text] { window_.resultList().rows().setCell(row, column, text); });
 }
 
 Text QtToolkit::cellText(int row, int column) {
@@ -125,11 +115,11 @@ int QtToolkit::currentRow() {
 }
 
 void QtToolkit::setCurrentRow(int row) {
-    onUiThread([this, row] { window_.resultList().setCurrentRow(row); });
+    calls_.write([this, row] { window_.resultList().setCurrentRow(row); });
 }
 
 void QtToolkit::setVisible(Control control, bool visible) {
-    onUiThread([this, control, visible] {
+    calls_.write([this, control, visible] {
         QWidget& widget = control == Control::busyLabel ? static_cast<QWidget&>(window_.busyLabel())
                                                         : static_cast<QWidget&>(window_.busyProgress());
         widget.setVisible(visible);
@@ -145,21 +135,19 @@ void QtToolkit::setProgressPosition(int position) {
     if (shownPosition_.exchange(shown) == shown) {
         return;
     }
-    const bool done = calls_.call(
-        [this, shown] {
-            window_.busyProgress().setValue(shown);
-            return true;
-        },
-        false);
-    if (!done) {
-        shownPosition_.store(-1);  // unknown: the next write goes to the bar
-    }
+    calls_.write([this, shown] { window_.busyProgress().setValue(shown); },
+                 // What the bar shows is unknown then: the next write goes to it.
+                 [this] { shownPosition_.store(-1); });
+}
+
+void QtToolkit::waitForWrites() {
+    calls_.call([] { return true; }, false);
 }
 
 int QtToolkit::progressPosition() { return storedPosition_.load(); }
 
 void QtToolkit::addClassItem(const Text& label) {
-    onUiThread([this, label] {
+    calls_.write([this, label] {
         QComboBox& combo = window_.classCombo();
         const int selected = combo.currentIndex();
         combo.addItem(toQString(label));
@@ -176,7 +164,7 @@ Text QtToolkit::nameText() {
 }
 
 void QtToolkit::setStatusText(int part, const Text& text) {
-    onUiThread([this, part, text] {
+    calls_.write([this, part, text] {
         if (QLabel* label = window_.statusPart(part)) {
             label->setText(toQString(text));
         }
@@ -184,7 +172,7 @@ void QtToolkit::setStatusText(int part, const Text& text) {
 }
 
 void QtToolkit::navigateBrowser(const Text& url) {
-    onUiThread([this, url] {
+    calls_.write([this, url] {
         const QUrl target = urlFromGbk(url);
         if (!browserCookies_) browserCookies_.emplace(*window_.browserProfile().cookieStore());
         browserCookies_->copyStoreCookies(target);
@@ -193,7 +181,7 @@ void QtToolkit::navigateBrowser(const Text& url) {
 }
 
 void QtToolkit::openUrlExternally(const Text& url) {
-    onUiThread([url] { QDesktopServices::openUrl(urlFromGbk(url)); });
+    calls_.write([url] { QDesktopServices::openUrl(urlFromGbk(url)); });
 }
 
 void QtToolkit::showMessage(const Text& text, int icon) {

@@ -1,6 +1,7 @@
 #include "app/UiCallQueue.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 void Handshake::finish() {
@@ -24,10 +25,10 @@ bool Handshake::wait(const CancelToken* token) {
     return false;
 }
 
-bool Handshake::claim(const CancelToken* token) {
+bool Handshake::claim(const std::stop_token& stop) {
     {
         const std::lock_guard lock(mutex_);
-        if (!abandoned_ && (token == nullptr || !token->cancelled())) {
+        if (!abandoned_ && !stop.stop_requested()) {
             return true;
         }
         abandoned_ = true;
@@ -50,6 +51,29 @@ void Handshake::abandon() {
 void UiCallQueue::post(std::function<void()> operation) {
     auto queued = std::make_shared<Queued>();
     queued->run = std::move(operation);
+    enqueue(std::move(queued));
+}
+
+void UiCallQueue::write(std::function<void()> operation, std::function<void()> whenDropped) {
+    if (isUiThread()) {
+        operation();
+        return;
+    }
+    const CancelToken* token = CancelToken::current();
+    if (token != nullptr && token->cancelled()) {
+        if (whenDropped) {
+            whenDropped();
+        }
+        return;
+    }
+    auto queued = std::make_shared<Queued>();
+    if (token != nullptr) {
+        // The stop state outlives the token, so a write still queued when its run
+        // has ended and dropped its token can still be checked.
+        queued->stop = token->stopToken();
+    }
+    queued->run = std::move(operation);
+    queued->dropped = std::move(whenDropped);
     enqueue(std::move(queued));
 }
 
@@ -100,8 +124,13 @@ void UiCallQueue::runQueued() {
         std::deque<std::shared_ptr<Queued>> taken;
         taken.swap(queue_);
         lock.unlock();
-        runTaken(taken);
+        const bool allRun = runTaken(taken, sliceEnd);
         lock.lock();
+        if (!allRun) {
+            // What the slice left goes back ahead of anything queued meanwhile.
+            queue_.insert(queue_.begin(), std::make_move_iterator(taken.begin()), std::make_move_iterator(taken.end()));
+            break;
+        }
         // More work within the gap keeps the UI thread here; none ends the slice.
         const auto now = Clock::now();
         if (now >= sliceEnd ||
@@ -116,9 +145,14 @@ void UiCallQueue::runQueued() {
     }
 }
 
-void UiCallQueue::runTaken(const std::deque<std::shared_ptr<Queued>>& taken) {
-    for (const auto& queued : taken) {
-        if (!queued->handshake.claim(queued->token)) {
+bool UiCallQueue::runTaken(std::deque<std::shared_ptr<Queued>>& taken, std::chrono::steady_clock::time_point sliceEnd) {
+    while (!taken.empty()) {
+        const std::shared_ptr<Queued> queued = std::move(taken.front());
+        taken.pop_front();
+        if (!queued->handshake.claim(queued->stop)) {
+            if (queued->dropped) {
+                queued->dropped();
+            }
             continue;
         }
         if (beforeEachCall_) {
@@ -126,5 +160,9 @@ void UiCallQueue::runTaken(const std::deque<std::shared_ptr<Queued>>& taken) {
         }
         queued->run();
         queued->handshake.finish();
+        if (!taken.empty() && std::chrono::steady_clock::now() >= sliceEnd) {
+            return false;
+        }
     }
+    return true;
 }

@@ -79,9 +79,17 @@ struct QueryRunner::State {
         return {QueryOutcome::End::failed, message};
     }
 
-    // runQuery's steps, on the calling thread, with token current.
+    // runQuery's steps, on the calling thread, with token current. The run ends
+    // once its writes have reached the window, so a run that is no longer busy
+    // has left the window as it will stay; a cancel ends that wait too.
     QueryOutcome run(const CancelToken& token) {
         const CancelScope scope(token);
+        QueryOutcome outcome = runSteps(token);
+        toolkit.waitForWrites();
+        return outcome;
+    }
+
+    QueryOutcome runSteps(const CancelToken& token) {
         const auto deadline = std::chrono::steady_clock::now() + timeBound.load();
         if (token.cancelled()) return {};
         const Text name = toolkit.nameText();

@@ -191,6 +191,7 @@ TEST_F(QtToolkitTest, WorkerCallsAreCarriedOutByTheUiThread) {
         name = toolkit_->nameText();
         toolkit_->setProgressPosition(1300);
         toolkit_->setVisible(Control::busyLabel, true);
+        toolkit_->waitForWrites();
         done = true;
     });
     ASSERT_TRUE(waitUntil([&] { return done.load(); }, 10000));
@@ -224,6 +225,7 @@ TEST_F(QtToolkitTest, ALongBurstOfWorkerCallsKeepsItsOrderAndLeavesTheEventLoopR
     tick.start(1);
     std::thread worker([&] {
         addRows(kRows);
+        toolkit_->waitForWrites();
         done = true;
     });
     ASSERT_TRUE(waitUntil([&] { return done.load(); }, 60000));
@@ -234,6 +236,153 @@ TEST_F(QtToolkitTest, ALongBurstOfWorkerCallsKeepsItsOrderAndLeavesTheEventLoopR
         EXPECT_EQ(toolkit_->cellText(row, 0), "N" + std::to_string(row));
     }
     EXPECT_GT(timerTicksDuringBurst, 0);
+}
+
+// What the list looks like each time a row newly becomes the current one, as the
+// program's focus-change handler sees it on the UI thread.
+struct FocusSeen {
+    int current;
+    int rows;
+    Text number;
+    bool busyShown;
+    bool operator==(const FocusSeen&) const = default;
+};
+
+struct RunRecord {
+    std::vector<int> reads;   // appendRow's indexes, currentRow
+    std::vector<Text> texts;  // cellText
+    std::vector<FocusSeen> focus;
+    std::vector<std::vector<Text>> cells;  // the list afterwards
+    int current = -2;
+    int shownProgress = -2;
+};
+
+// A worker's writes are queued without waiting, its reads wait: the same calls made
+// from a worker must leave exactly what they leave when made on the UI thread, and
+// read exactly the same, with the focus-change handler seeing the same list each
+// time. The calls follow a query's row pattern (a temporary current row deleted
+// again) with reads right behind writes.
+TEST_F(QtToolkitTest, AWorkersCallsReadAndLeaveWhatTheSameCallsOnTheUiThreadDo) {
+    const auto calls = [this](RunRecord& record) {
+        Toolkit& toolkit = *toolkit_;
+        toolkit.clearRows();
+        toolkit.setVisible(Control::busyLabel, true);
+        for (int i = 0; i < 40; ++i) {
+            toolkit.setProgressPosition(i % 3 == 0 ? 0 : 100);
+            const int row = toolkit.appendRow();
+            toolkit.setCurrentRow(row);
+            toolkit.setCell(row, 0, "N" + std::to_string(i));
+            const int extra = toolkit.appendRow();
+            toolkit.setCurrentRow(extra);
+            toolkit.setCell(extra - 1, 2, "A" + std::to_string(i));
+            toolkit.deleteRow(extra);
+            record.texts.push_back(toolkit.cellText(row, 2));
+            record.reads.push_back(row);
+            record.reads.push_back(extra);
+            record.reads.push_back(toolkit.currentRow());
+            if (i % 7 == 6) {
+                toolkit.deleteRow(row - 1);
+                toolkit.setCurrentRow(-1);
+                toolkit.setVisible(Control::busyLabel, true);
+                record.reads.push_back(toolkit.currentRow());
+                record.texts.push_back(toolkit.cellText(row - 1, 0));
+            }
+        }
+        toolkit.waitForWrites();
+    };
+    const auto record = [&](bool fromWorker) {
+        RunRecord result;
+        // The program's focus-change handler hides the busy indicator.
+        const QMetaObject::Connection focusSeen = QObject::connect(&list(), &ResultList::rowFocused, &list(), [&] {
+            const int current = list().currentIndex().row();
+            result.focus.push_back(
+                {current, rowCount(), toolkit_->cellText(current, 0), window_->busyLabel().isVisibleTo(window_.get())});
+            toolkit_->setVisible(Control::busyLabel, false);
+        });
+        if (fromWorker) {
+            std::atomic<bool> done{false};
+            std::thread worker([&] {
+                calls(result);
+                done = true;
+            });
+            EXPECT_TRUE(waitUntil([&] { return done.load(); }, 30000));
+            worker.join();
+        } else {
+            calls(result);
+        }
+        QObject::disconnect(focusSeen);
+        for (int row = 0; row < rowCount(); ++row) {
+            result.cells.push_back({toolkit_->cellText(row, 0), toolkit_->cellText(row, 2)});
+        }
+        result.current = toolkit_->currentRow();
+        result.shownProgress = window_->busyProgress().value();
+        return result;
+    };
+
+    const RunRecord onUiThread = record(false);
+    const RunRecord fromWorker = record(true);
+    ASSERT_GT(onUiThread.focus.size(), 40u);
+    EXPECT_EQ(fromWorker.reads, onUiThread.reads);
+    EXPECT_EQ(fromWorker.texts, onUiThread.texts);
+    EXPECT_TRUE(fromWorker.focus == onUiThread.focus);
+    EXPECT_EQ(fromWorker.cells, onUiThread.cells);
+    EXPECT_EQ(fromWorker.current, onUiThread.current);
+    EXPECT_EQ(fromWorker.shownProgress, onUiThread.shownProgress);
+}
+
+// Writes a worker queued, then its run is cancelled and the list emptied, as a new
+// press does: none of them may land on the new list, and the bar takes the next
+// run's position even when a dropped write had the same one.
+TEST_F(QtToolkitTest, WritesQueuedBeforeACancelAndClearRowsNeverLand) {
+    addRows(3);
+    const int barBefore = window_->busyProgress().value();
+    CancelToken token;
+    std::thread worker([&] {
+        const CancelScope scope(token);
+        toolkit_->setCell(0, 0, "late");
+        toolkit_->setCurrentRow(1);
+        toolkit_->deleteRow(2);
+        toolkit_->setProgressPosition(50);
+        toolkit_->setVisible(Control::busyLabel, true);
+    });
+    worker.join();  // its writes wait in the queue: the UI thread handled no events
+    token.cancel();
+    toolkit_->clearRows();
+    addRows(3);
+    QSignalSpy focused(&list(), &ResultList::rowFocused);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(rowCount(), 3);
+    EXPECT_EQ(toolkit_->cellText(0, 0), "N0");
+    EXPECT_EQ(toolkit_->currentRow(), -1);
+    EXPECT_EQ(focused.count(), 0);
+    EXPECT_FALSE(window_->busyLabel().isVisibleTo(window_.get()));
+    EXPECT_EQ(window_->busyProgress().value(), barBefore);
+
+    std::thread next([&] {
+        toolkit_->setProgressPosition(50);
+        toolkit_->waitForWrites();
+    });
+    ASSERT_TRUE(waitUntil([&] { return window_->busyProgress().value() == 50; }, 10000));
+    next.join();
+}
+
+// Queued writes are carried out a slice at a time, the event loop's own events
+// between slices; with no time in a slice, one write per turn of the loop.
+TEST_F(QtToolkitTest, QueuedWritesAreCarriedOutASliceAtATime) {
+    addRows(1);
+    toolkit_->callQueue().setTimeSlice({std::chrono::microseconds(0), std::chrono::microseconds(0)});
+    constexpr int kWrites = 5;
+    std::thread worker([&] {
+        for (int i = 1; i <= kWrites; ++i) {
+            toolkit_->setCell(0, 0, "W" + std::to_string(i));
+        }
+    });
+    worker.join();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(toolkit_->cellText(0, 0), "W1");
+    ASSERT_TRUE(waitUntil([&] { return toolkit_->cellText(0, 0) == "W" + std::to_string(kWrites); }, 10000));
 }
 
 // The UI thread handles no events here, so a worker's call waits in the queue. Once

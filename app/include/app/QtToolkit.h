@@ -1,12 +1,15 @@
 #pragma once
 // The toolkit operations on the Qt main window.
 //
-// Every operation may be called from any thread. On the UI thread it acts at once;
-// from another thread the UI thread carries it out while the caller waits. Such a
-// wait gives up as soon as the work the caller is doing is cancelled
-// (CancelToken::current() of the calling thread): the operation then returns an
-// empty result (-1 for a row or an index, 0, an empty text) and, if it had not run
-// yet, never runs.
+// Every operation may be called from any thread. On the UI thread it acts at once.
+// From another thread the UI thread carries it out: a write (an operation that
+// returns nothing, other than showMessage and waitForWrites) is queued and the
+// caller goes on; a read, showMessage and waitForWrites wait. The queue keeps each
+// thread's order, so a read sees every earlier write of its thread. A wait gives up
+// as soon as the work the caller is doing is cancelled (CancelToken::current() of
+// the calling thread): the operation then returns an empty result (-1 for a row or
+// an index, 0, an empty text) and, if it had not run yet, never runs; a queued
+// write of cancelled work is dropped when the UI thread comes to it.
 
 #include <QObject>
 #include <QTimer>
@@ -60,6 +63,7 @@ class QtToolkit final : public Toolkit {
     // to the store.
     void navigateBrowser(const Text& url) override;
     void openUrlExternally(const Text& url) override;
+    void waitForWrites() override;
 
     // On the UI thread a modal box. From another thread a non-modal box that the UI
     // thread shows, so the window stays usable; the caller waits until it is closed,
@@ -89,8 +93,6 @@ class QtToolkit final : public Toolkit {
   private:
     struct BoxWait;
 
-    template <typename Operation>
-    void onUiThread(Operation operation);
     void holdRepaints();
     void releaseRepaints();
     void openWorkerBox(const Text& text, int icon, const std::shared_ptr<BoxWait>& wait);

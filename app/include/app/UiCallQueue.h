@@ -1,6 +1,7 @@
 #pragma once
-// Hands work from other threads to the UI thread and lets the caller wait for it,
-// giving up as soon as the caller's work is cancelled.
+// Hands work from other threads to the UI thread, in the order it was handed over:
+// calls the caller waits for (giving up as soon as its work is cancelled) and
+// writes it does not wait for.
 
 #include <QObject>
 #include <QThread>
@@ -24,9 +25,9 @@ class Handshake {
     // null) is cancelled or the work was abandoned.
     bool wait(const CancelToken* token);
     // Called by the UI thread before it starts the work: false when the waiting
-    // thread has given up or its work was cancelled in the meantime. The lock keeps
-    // the waiting thread, and so its token, in place while the token is read.
-    bool claim(const CancelToken* token);
+    // thread has given up or the work's stop (of its caller's token) was requested
+    // in the meantime.
+    bool claim(const std::stop_token& stop);
     // Gives the work up from the UI thread's side: a waiting thread returns false.
     void abandon();
 
@@ -63,7 +64,8 @@ class UiCallQueue final : public QObject {
     // Called on the handing thread each time a call has been queued for the UI
     // thread (for tests that act once a call waits). Set before other threads call.
     void setAfterEachQueued(std::function<void()> hook) { afterEachQueued_ = std::move(hook); }
-    // UI thread only; takes effect at the next wake-up.
+    // UI thread only; takes effect at the next wake-up. A zero budget runs one piece
+    // of work per wake-up.
     void setTimeSlice(TimeSlice slice) { slice_ = slice; }
 
     // From now on every call of another thread returns its whenCancelled at once,
@@ -82,20 +84,32 @@ class UiCallQueue final : public QObject {
     // Queues operation for the UI thread without waiting for it.
     void post(std::function<void()> operation);
 
+    // A write of the calling thread's work: on the UI thread it runs at once; from
+    // another thread it is queued behind that thread's earlier calls and the caller
+    // goes on. When the work (the thread's current CancelToken) is cancelled before
+    // the UI thread gets to it, operation never runs and whenDropped (may be empty)
+    // runs instead, on whichever thread finds the cancel. A later call() of the same
+    // thread returns only after the write has run or been dropped.
+    void write(std::function<void()> operation, std::function<void()> whenDropped = {});
+
   private slots:
     void runQueued();
 
   private:
     struct Queued {
-        const CancelToken* token = nullptr;
+        // Of the caller's token; a default one never stops.
+        std::stop_token stop;
         Handshake handshake;
         std::function<void()> run;
+        std::function<void()> dropped;
     };
 
     // False, and nothing queued, once the queue is closed.
     bool enqueue(std::shared_ptr<Queued> queued);
     void wakeUiThread();
-    void runTaken(const std::deque<std::shared_ptr<Queued>>& taken);
+    // Runs taken from its front until the slice ends; returns false, with what is
+    // left still in taken, when it ended first.
+    bool runTaken(std::deque<std::shared_ptr<Queued>>& taken, std::chrono::steady_clock::time_point sliceEnd);
 
     std::function<void()> beforeEachCall_;
     std::function<void()> afterEachQueued_;
@@ -122,7 +136,9 @@ Result UiCallQueue::call(Operation operation, Result whenCancelled) {
     // gave up writes into memory that is still there.
     auto result = std::make_shared<std::optional<Result>>();
     auto queued = std::make_shared<Queued>();
-    queued->token = token;
+    if (token != nullptr) {
+        queued->stop = token->stopToken();
+    }
     queued->run = [result, operation = std::move(operation)]() mutable { result->emplace(operation()); };
     if (!enqueue(queued) || !queued->handshake.wait(token)) {
         return whenCancelled;

@@ -4,7 +4,12 @@
 // an in-memory table, the tests with a recording fake.
 //
 // Rows, columns, combo items and status-bar parts count from 0; row -1 is none.
-// Every operation is finished when it returns, also when a worker thread calls it.
+// An operation called on the UI thread is finished when it returns. A write (an
+// operation that returns nothing: all but showMessage, waitForWrites, startWorker
+// and processPendingEvents) called by a worker thread may still be on its way to
+// the window when it returns, but the worker's writes are carried out in the order
+// it made them, before any later read, message or waitForWrites of that worker:
+// what a worker reads is what it would read if every call were finished on return.
 //
 // A query run that has been superseded or shut down must not touch the window
 // again. So an operation called by a thread whose current CancelToken
@@ -66,6 +71,11 @@ class Toolkit {
     // Message box: caption "信息：", the icon, one OK button, no owner; blocks the
     // calling thread until it is closed.
     virtual void showMessage(const Text& text, int icon = kErrorIcon) = 0;
+
+    // Returns once every earlier write of the calling thread has been carried out
+    // (or dropped, its work cancelled). A toolkit that finishes every write before
+    // it returns has nothing to wait for.
+    virtual void waitForWrites() {}
 
     // Runs the routine on a new thread at once.
     virtual void startWorker(std::function<void()> routine) = 0;
