@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QEvent>
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
 #include <QSignalSpy>
@@ -222,6 +223,16 @@ TEST_F(ShellTest, SecondPressSupersedesTheRunningQuery) {
     EXPECT_FALSE(window().busyLabel().isVisible());
 }
 
+// Notes that a widget has been shown, however briefly.
+struct ShowSeen final : QObject {
+    explicit ShowSeen(QWidget& widget) { widget.installEventFilter(this); }
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        seen = seen || event->type() == QEvent::Show;
+        return false;
+    }
+    bool seen = false;
+};
+
 TEST_F(ShellTest, ClosingDuringARunCancelsItWithoutWaitingForTheReply) {
     service_.holdName("slow");
     press(0, "slow");
@@ -234,8 +245,11 @@ TEST_F(ShellTest, ClosingDuringARunCancelsItWithoutWaitingForTheReply) {
 }
 
 TEST_F(ShellTest, ClosingDuringTheBusyAnimationEndsTheRun) {
+    // The run's writes reach the window in slices, so the indicator may be shown and
+    // hidden again within one turn of the event loop: what counts is that it came.
+    ShowSeen busyShown(window().busyProgress());
     press(0, "x");
-    ASSERT_TRUE(waitUntil([&] { return window().busyProgress().isVisible(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return busyShown.seen; }, 20000));
     window().close();
     EXPECT_FALSE(shell_->runner().busy());
     shell_.reset();
