@@ -54,23 +54,30 @@ void UiCallQueue::post(std::function<void()> operation) {
     enqueue(std::move(queued));
 }
 
+std::shared_ptr<UiCallQueue::Queued> UiCallQueue::queuedFor(const CancelToken* token) {
+    if (token != nullptr && token->cancelled()) {
+        return nullptr;
+    }
+    auto queued = std::make_shared<Queued>();
+    if (token != nullptr) {
+        // The stop state outlives the token, so work still queued when its caller
+        // has ended and dropped its token can still be checked.
+        queued->stop = token->stopToken();
+    }
+    return queued;
+}
+
 void UiCallQueue::write(std::function<void()> operation, std::function<void()> whenDropped) {
     if (isUiThread()) {
         operation();
         return;
     }
-    const CancelToken* token = CancelToken::current();
-    if (token != nullptr && token->cancelled()) {
+    const std::shared_ptr<Queued> queued = queuedFor(CancelToken::current());
+    if (!queued) {
         if (whenDropped) {
             whenDropped();
         }
         return;
-    }
-    auto queued = std::make_shared<Queued>();
-    if (token != nullptr) {
-        // The stop state outlives the token, so a write still queued when its run
-        // has ended and dropped its token can still be checked.
-        queued->stop = token->stopToken();
     }
     queued->run = std::move(operation);
     queued->dropped = std::move(whenDropped);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 #include "text/Text.h"
@@ -299,9 +300,15 @@ bool activateCommaLocale(GlobalLocale& locale) {
     for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "ru_RU.UTF-8", "de_DE", "fr_FR"}) {
         if (locale.activate(name)) return true;
     }
+    const char* userPath = std::getenv("LOCPATH");
+    const std::optional<std::string> previous = userPath ? std::optional<std::string>(userPath) : std::nullopt;
     ::setenv("LOCPATH", TRADEMARK_TEST_LOCPATH, 1);
     const bool active = locale.activate("de_DE.UTF-8");
-    ::unsetenv("LOCPATH");
+    if (previous) {
+        ::setenv("LOCPATH", previous->c_str(), 1);
+    } else {
+        ::unsetenv("LOCPATH");
+    }
     return active;
 }
 

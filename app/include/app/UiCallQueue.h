@@ -104,6 +104,9 @@ class UiCallQueue final : public QObject {
         std::function<void()> dropped;
     };
 
+    // A queue item for the caller's work, carrying the stop state of its token so
+    // that the UI thread can drop it; null when that work is cancelled already.
+    static std::shared_ptr<Queued> queuedFor(const CancelToken* token);
     // False, and nothing queued, once the queue is closed.
     bool enqueue(std::shared_ptr<Queued> queued);
     void wakeUiThread();
@@ -129,16 +132,13 @@ Result UiCallQueue::call(Operation operation, Result whenCancelled) {
         return operation();
     }
     const CancelToken* token = CancelToken::current();
-    if (token != nullptr && token->cancelled()) {
+    const std::shared_ptr<Queued> queued = queuedFor(token);
+    if (!queued) {
         return whenCancelled;
     }
     // The result lives beside the queued work, so work that runs after its caller
     // gave up writes into memory that is still there.
     auto result = std::make_shared<std::optional<Result>>();
-    auto queued = std::make_shared<Queued>();
-    if (token != nullptr) {
-        queued->stop = token->stopToken();
-    }
     queued->run = [result, operation = std::move(operation)]() mutable { result->emplace(operation()); };
     if (!enqueue(queued) || !queued->handshake.wait(token)) {
         return whenCancelled;
