@@ -7,7 +7,9 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
+#include <stop_token>
 #include <thread>
 
 #include "app/QtText.h"
@@ -18,6 +20,22 @@ namespace {
 
 // Longest time a control touched by a worker goes without repainting.
 constexpr int kRepaintFrameMs = 16;
+
+// The list's row count as a worker's run has left it, so that the run's appendRow
+// need not wait for the UI thread to learn its index. While a run is not cancelled
+// only its worker changes the rows: the UI thread empties the list only for a new
+// query or a synchronous run, and each cancels the running one first, and the user
+// adds and deletes no rows. Once its run is cancelled a worker's calls are dropped
+// and its count no longer matters.
+struct WorkerRows {
+    std::uint64_t toolkit = 0;  // serial of the toolkit counted for
+    std::stop_token run;        // the run's stop state: its identity, never reused
+    int rows = -1;              // -1 until the first appendRow has asked the UI thread
+};
+
+thread_local WorkerRows tWorkerRows;
+
+std::atomic<std::uint64_t> gToolkitSerials{0};
 
 QMessageBox::Icon boxIcon(int icon) {
     switch (icon) {
@@ -44,7 +62,7 @@ struct QtToolkit::BoxWait {
     QPointer<QMessageBox> box;  // UI thread only
 };
 
-QtToolkit::QtToolkit(MainWindow& window) : window_(window) {
+QtToolkit::QtToolkit(MainWindow& window) : window_(window), serial_(++gToolkitSerials) {
     repaintFrame_.setSingleShot(true);
     repaintFrame_.setInterval(kRepaintFrameMs);
     QObject::connect(&repaintFrame_, &QTimer::timeout, &calls_, [this] { releaseRepaints(); });
@@ -90,15 +108,47 @@ void QtToolkit::releaseRepaints() {
     window_.busyLabel().setUpdatesEnabled(true);
 }
 
+int* QtToolkit::workerRows() const {
+    const CancelToken* run = CancelToken::current();
+    if (run == nullptr || calls_.isUiThread()) {
+        return nullptr;
+    }
+    WorkerRows& counted = tWorkerRows;
+    std::stop_token stop = run->stopToken();
+    if (counted.toolkit != serial_ || counted.run != stop) {
+        counted = {serial_, std::move(stop), -1};
+    }
+    return &counted.rows;
+}
+
 void QtToolkit::clearRows() {
+    if (int* rows = workerRows()) {
+        *rows = 0;
+    }
     calls_.write([this] { window_.resultList().rows().clearRows(); });
 }
 
 int QtToolkit::appendRow() {
-    return calls_.call([this] { return window_.resultList().rows().appendRow(); }, -1);
+    const auto append = [this] { return window_.resultList().rows().appendRow(); };
+    int* rows = workerRows();
+    if (rows == nullptr || CancelToken::current()->cancelled()) {
+        return calls_.call(append, -1);
+    }
+    if (*rows < 0) {
+        const int row = calls_.call(append, -1);
+        if (row >= 0) {
+            *rows = row + 1;
+        }
+        return row;
+    }
+    calls_.write(append);
+    return (*rows)++;
 }
 
 void QtToolkit::deleteRow(int row) {
+    if (int* rows = workerRows(); rows != nullptr && *rows >= 0 && row >= 0 && row < *rows) {
+        --*rows;
+    }
     calls_.write([this, row] { window_.resultList().deleteRow(row); });
 }
 

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "GuiTestSupport.h"
@@ -281,16 +282,22 @@ TEST_F(QtToolkitTest, AWorkersCallsReadAndLeaveWhatTheSameCallsOnTheUiThreadDo) 
             record.reads.push_back(extra);
             record.reads.push_back(toolkit.currentRow());
             if (i % 7 == 6) {
+                toolkit.deleteRow(-1);
+                toolkit.deleteRow(row + 5);
                 toolkit.deleteRow(row - 1);
                 toolkit.setCurrentRow(-1);
                 toolkit.setVisible(Control::busyLabel, true);
                 record.reads.push_back(toolkit.currentRow());
                 record.texts.push_back(toolkit.cellText(row - 1, 0));
             }
+            if (i == 20) {
+                toolkit.clearRows();
+            }
         }
         toolkit.waitForWrites();
     };
-    const auto record = [&](bool fromWorker) {
+    enum class Caller { uiThread, worker, workersRun };
+    const auto record = [&](Caller caller) {
         RunRecord result;
         // The program's focus-change handler hides the busy indicator.
         const QMetaObject::Connection focusSeen = QObject::connect(&list(), &ResultList::rowFocused, &list(), [&] {
@@ -299,9 +306,15 @@ TEST_F(QtToolkitTest, AWorkersCallsReadAndLeaveWhatTheSameCallsOnTheUiThreadDo) 
                 {current, rowCount(), toolkit_->cellText(current, 0), window_->busyLabel().isVisibleTo(window_.get())});
             toolkit_->setVisible(Control::busyLabel, false);
         });
-        if (fromWorker) {
+        if (caller != Caller::uiThread) {
             std::atomic<bool> done{false};
             std::thread worker([&] {
+                // A run counts its rows itself; a bare thread asks each time.
+                CancelToken run;
+                std::optional<CancelScope> scope;
+                if (caller == Caller::workersRun) {
+                    scope.emplace(run);
+                }
                 calls(result);
                 done = true;
             });
@@ -319,15 +332,18 @@ TEST_F(QtToolkitTest, AWorkersCallsReadAndLeaveWhatTheSameCallsOnTheUiThreadDo) 
         return result;
     };
 
-    const RunRecord onUiThread = record(false);
-    const RunRecord fromWorker = record(true);
+    const RunRecord onUiThread = record(Caller::uiThread);
     ASSERT_GT(onUiThread.focus.size(), 40u);
-    EXPECT_EQ(fromWorker.reads, onUiThread.reads);
-    EXPECT_EQ(fromWorker.texts, onUiThread.texts);
-    EXPECT_TRUE(fromWorker.focus == onUiThread.focus);
-    EXPECT_EQ(fromWorker.cells, onUiThread.cells);
-    EXPECT_EQ(fromWorker.current, onUiThread.current);
-    EXPECT_EQ(fromWorker.shownProgress, onUiThread.shownProgress);
+    for (const Caller caller : {Caller::worker, Caller::workersRun}) {
+        SCOPED_TRACE(caller == Caller::worker ? "bare worker" : "worker's run");
+        const RunRecord fromWorker = record(caller);
+        EXPECT_EQ(fromWorker.reads, onUiThread.reads);
+        EXPECT_EQ(fromWorker.texts, onUiThread.texts);
+        EXPECT_TRUE(fromWorker.focus == onUiThread.focus);
+        EXPECT_EQ(fromWorker.cells, onUiThread.cells);
+        EXPECT_EQ(fromWorker.current, onUiThread.current);
+        EXPECT_EQ(fromWorker.shownProgress, onUiThread.shownProgress);
+    }
 }
 
 // Writes a worker queued, then its run is cancelled and the list emptied, as a new

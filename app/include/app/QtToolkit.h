@@ -10,10 +10,17 @@
 // the calling thread): the operation then returns an empty result (-1 for a row or
 // an index, 0, an empty text) and, if it had not run yet, never runs; a queued
 // write of cancelled work is dropped when the UI thread comes to it.
+//
+// A worker's run (a thread with a current CancelToken) knows appendRow's index
+// without waiting: after its first appendRow asks the UI thread, the toolkit
+// counts the run's own appends and deletions. That holds because nothing else
+// changes the rows while the run is not cancelled (an emptying of the list by the
+// UI thread must cancel the running work first).
 
 #include <QObject>
 #include <QTimer>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -93,11 +100,16 @@ class QtToolkit final : public Toolkit {
   private:
     struct BoxWait;
 
+    // The calling worker's count of the list's rows for its current run, -1 while
+    // unknown; null on the UI thread and for a thread without a run.
+    int* workerRows() const;
     void holdRepaints();
     void releaseRepaints();
     void openWorkerBox(const Text& text, int icon, const std::shared_ptr<BoxWait>& wait);
 
     MainWindow& window_;
+    // Tells the toolkits a worker has counted rows for apart.
+    const std::uint64_t serial_;
     // Carries the operations of other threads over to the UI thread.
     UiCallQueue calls_;
     // Made with the first navigation: the view receives no cookie before it, and
