@@ -86,7 +86,32 @@ Text ResultModel::cellText(int row, int column) const {
     return rows_[row][column].gbk;
 }
 
-ResultList::ResultList(QWidget* parent) : QTableView(parent) {
+ResultHeader::ResultHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+    connect(this, &QHeaderView::sectionCountChanged, this, [this] { measured_ = {}; });
+}
+
+QSize ResultHeader::sizeHint() const {
+    if (!measured_.isValid()) {
+        measured_ = QHeaderView::sizeHint();
+    }
+    return measured_;
+}
+
+bool ResultHeader::event(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::FontChange:
+        case QEvent::StyleChange:
+        case QEvent::Polish:
+            measured_ = {};
+            break;
+        default:
+            break;
+    }
+    return QHeaderView::event(event);
+}
+
+ResultList::ResultList(QWidget* parent) : QTableView(parent), header_(this) {
+    setHorizontalHeader(&header_);
     setModel(&model_);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);

@@ -1,8 +1,16 @@
 #include "app/UiCallQueue.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <iterator>
 #include <utility>
+
+namespace {
+
+// Most queued calls the UI thread takes from the queue at once.
+constexpr std::size_t kDrainBatch = 256;
+
+}  // namespace
 
 void Handshake::finish() {
     {
@@ -128,8 +136,12 @@ void UiCallQueue::runQueued() {
     std::unique_lock lock(mutex_);
     draining_ = true;
     for (;;) {
-        std::deque<std::shared_ptr<Queued>> taken;
-        taken.swap(queue_);
+        // A bounded batch, so that what a slice leaves costs little to put back
+        // however long the queue has grown behind it.
+        const auto batchEnd = queue_.begin() + static_cast<std::ptrdiff_t>(std::min(queue_.size(), kDrainBatch));
+        std::deque<std::shared_ptr<Queued>> taken(std::make_move_iterator(queue_.begin()),
+                                                  std::make_move_iterator(batchEnd));
+        queue_.erase(queue_.begin(), batchEnd);
         lock.unlock();
         const bool allRun = runTaken(taken, sliceEnd);
         lock.lock();

@@ -3,6 +3,7 @@
 // Both belong to the UI thread; a worker writes cells through QtToolkit.
 
 #include <QAbstractTableModel>
+#include <QHeaderView>
 #include <QTableView>
 #include <array>
 #include <vector>
@@ -41,6 +42,24 @@ class ResultModel final : public QAbstractTableModel {
     };
     std::vector<std::array<Cell, kColumnCount>> rows_;
     std::array<QString, kColumnCount> titles_;
+};
+
+// The list's column captions. The view asks for the header's size hint on every
+// layout of its items, and a query lays the list out about once per row; measuring
+// the captions' text each time was most of a query's cost on the UI thread. The
+// hint is measured once and again only when the font, the style or the sections
+// change.
+class ResultHeader final : public QHeaderView {
+  public:
+    explicit ResultHeader(QWidget* parent);
+
+    QSize sizeHint() const override;
+
+  protected:
+    bool event(QEvent* event) override;
+
+  private:
+    mutable QSize measured_;
 };
 
 // The list view. Raises rowFocused when a row newly becomes the current one (by the
@@ -92,4 +111,5 @@ class ResultList final : public QTableView {
     };
 
     ResultModel model_;
+    ResultHeader header_;
 };
