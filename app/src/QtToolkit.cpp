@@ -91,7 +91,7 @@ void QtToolkit::holdRepaints() {
         return;
     }
     repaintsHeld_ = true;
-    window_.resultList().setUpdatesEnabled(false);
+    window_.resultList().holdRepaints(true);
     window_.busyProgress().setUpdatesEnabled(false);
     window_.busyLabel().setUpdatesEnabled(false);
     repaintFrame_.start();
@@ -103,7 +103,7 @@ void QtToolkit::releaseRepaints() {
     }
     repaintsHeld_ = false;
     // Enabling updates again repaints each control once.
-    window_.resultList().setUpdatesEnabled(true);
+    window_.resultList().holdRepaints(false);
     window_.busyProgress().setUpdatesEnabled(true);
     window_.busyLabel().setUpdatesEnabled(true);
 }

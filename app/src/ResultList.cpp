@@ -177,6 +177,26 @@ void ResultList::deleteRow(int row) {
     model_.deleteRow(row);
 }
 
+void ResultList::holdRepaints(bool held) {
+    if (held == repaintsHeld_) {
+        return;
+    }
+    repaintsHeld_ = held;
+    setUpdatesEnabled(!held);
+    if (!held && geometriesStale_) {
+        updateGeometries();
+    }
+}
+
+void ResultList::updateGeometries() {
+    if (repaintsHeld_) {
+        geometriesStale_ = true;
+        return;
+    }
+    geometriesStale_ = false;
+    QTableView::updateGeometries();
+}
+
 // A query moves the current row to each row it adds and deletes current rows. The
 // view stays where it stands (the top of the list) instead of following, so what
 // the user reads first when the query ends is its first rows; the user's own moves

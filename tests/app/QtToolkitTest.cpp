@@ -237,6 +237,14 @@ TEST_F(QtToolkitTest, ALongBurstOfWorkerCallsKeepsItsOrderAndLeavesTheEventLoopR
         EXPECT_EQ(toolkit_->cellText(row, 0), "N" + std::to_string(row));
     }
     EXPECT_GT(timerTicksDuringBurst, 0);
+
+    // The list's scroll bars, laid out once when its repaints are released, fit the
+    // rows the burst left.
+    ASSERT_TRUE(waitUntil([&] { return list().updatesEnabled(); }));
+    const int laidOut = list().verticalScrollBar()->maximum();
+    list().doItemsLayout();
+    EXPECT_GT(laidOut, 0);
+    EXPECT_EQ(laidOut, list().verticalScrollBar()->maximum());
 }
 
 // What the list looks like each time a row newly becomes the current one, as the

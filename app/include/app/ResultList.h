@@ -85,6 +85,11 @@ class ResultList final : public QTableView {
     // Removes the row, as ResultModel::deleteRow does, without scrolling the view to
     // the row that becomes current when the current one goes.
     void deleteRow(int row);
+    // While held the list is not repainted, and its header and scroll bars are not
+    // laid out again after each change of its rows; releasing repaints the list once
+    // and lays them out if anything changed meanwhile. A query's rows lay the list
+    // out about once each otherwise.
+    void holdRepaints(bool held);
 
   signals:
     void rowFocused();
@@ -95,6 +100,7 @@ class ResultList final : public QTableView {
   protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void updateGeometries() override;
 
   private:
     // Keeps the view where it stands while it lives.
@@ -112,4 +118,6 @@ class ResultList final : public QTableView {
 
     ResultModel model_;
     ResultHeader header_;
+    bool repaintsHeld_ = false;
+    bool geometriesStale_ = false;
 };
