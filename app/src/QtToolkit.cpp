@@ -191,7 +191,13 @@ void QtToolkit::setProgressPosition(int position) {
 }
 
 void QtToolkit::waitForWrites() {
-    calls_.call([] { return true; }, false);
+    // The writes are done: the list shows them now rather than a frame later.
+    calls_.call(
+        [this] {
+            releaseRepaints();
+            return true;
+        },
+        false);
 }
 
 int QtToolkit::progressPosition() { return storedPosition_.load(); }
@@ -264,6 +270,8 @@ void QtToolkit::showMessage(const Text& text, int icon) {
 }
 
 void QtToolkit::openWorkerBox(const Text& text, int icon, const std::shared_ptr<BoxWait>& wait) {
+    // The box speaks of what the window shows by then.
+    releaseRepaints();
     auto box = std::make_unique<QMessageBox>(boxIcon(icon), messageCaption(), toQString(text), QMessageBox::Ok);
     box->setObjectName("messageBox");
     box->setWindowModality(Qt::NonModal);

@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPalette>
+#include <algorithm>
 
 #include "app/QtText.h"
 #include "text/CodePage.h"
@@ -13,14 +14,13 @@ ResultModel::ResultModel(QObject* parent) : QAbstractTableModel(parent) {
                toQString(utf8ToGbk("商标类别"))};
 }
 
-int ResultModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
-}
+int ResultModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shownRows_; }
 
 int ResultModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumnCount; }
 
 QVariant ResultModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount() || index.column() >= kColumnCount) {
+    // A row the views still know of may be gone until they hear of it.
+    if (!index.isValid() || index.row() >= size() || index.column() >= kColumnCount) {
         return {};
     }
     if (role == Qt::DisplayRole) {
@@ -45,42 +45,95 @@ QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int r
     return {};
 }
 
+void ResultModel::deferViews(bool deferred) {
+    if (!deferred) {
+        showRows();
+    }
+    deferred_ = deferred;
+}
+
+void ResultModel::showRows() {
+    if (reshaped_) {
+        beginResetModel();
+        shownRows_ = size();
+        endResetModel();
+    } else {
+        // Rows before firstChanged_ are what the views knew; the rest changed or came
+        // and went at the end.
+        const int known = std::min(shownRows_, size());
+        if (size() < shownRows_) {
+            beginRemoveRows({}, size(), shownRows_ - 1);
+            shownRows_ = size();
+            endRemoveRows();
+        } else if (size() > shownRows_) {
+            beginInsertRows({}, shownRows_, size() - 1);
+            shownRows_ = size();
+            endInsertRows();
+        }
+        if (firstChanged_ >= 0 && firstChanged_ < known) {
+            emit dataChanged(index(firstChanged_, 0), index(known - 1, kColumnCount - 1), {Qt::DisplayRole});
+        }
+    }
+    firstChanged_ = -1;
+    reshaped_ = false;
+}
+
 int ResultModel::appendRow() {
-    const int row = rowCount();
+    const int row = size();
+    if (deferred_) {
+        rows_.emplace_back();
+        return row;
+    }
     beginInsertRows({}, row, row);
     rows_.emplace_back();
+    shownRows_ = size();
     endInsertRows();
     return row;
 }
 
 void ResultModel::deleteRow(int row) {
-    if (row < 0 || row >= rowCount()) {
+    if (row < 0 || row >= size()) {
+        return;
+    }
+    if (deferred_) {
+        // Removing a row before the last moves the rows after it.
+        reshaped_ = reshaped_ || (row < size() - 1 && row < shownRows_);
+        firstChanged_ = firstChanged_ < 0 ? row : std::min(firstChanged_, row);
+        rows_.erase(rows_.begin() + row);
         return;
     }
     beginRemoveRows({}, row, row);
     rows_.erase(rows_.begin() + row);
+    shownRows_ = size();
     endRemoveRows();
 }
 
 void ResultModel::clearRows() {
     beginResetModel();
     rows_.clear();
+    shownRows_ = 0;
+    firstChanged_ = -1;
+    reshaped_ = false;
     endResetModel();
 }
 
 void ResultModel::setCell(int row, int column, const Text& text) {
-    if (row < 0 || row >= rowCount() || column < 0 || column >= kColumnCount) {
+    if (row < 0 || row >= size() || column < 0 || column >= kColumnCount) {
         return;
     }
     Cell& cell = rows_[row][column];
     cell.gbk = text;
     cell.shown = toQString(text);
+    if (deferred_) {
+        firstChanged_ = firstChanged_ < 0 ? row : std::min(firstChanged_, row);
+        return;
+    }
     const QModelIndex changed = index(row, column);
     emit dataChanged(changed, changed, {Qt::DisplayRole});
 }
 
 Text ResultModel::cellText(int row, int column) const {
-    if (row < 0 || row >= rowCount() || column < 0 || column >= kColumnCount) {
+    if (row < 0 || row >= size() || column < 0 || column >= kColumnCount) {
         return {};
     }
     return rows_[row][column].gbk;
@@ -143,13 +196,31 @@ ResultList::ResultList(QWidget* parent) : QTableView(parent), header_(this) {
 
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current, const QModelIndex& previous) {
+                if (syncing_) {
+                    return;
+                }
+                if (tracking_) {
+                    // Moved by other means than the list's own calls (an assistive
+                    // tool): that is where the current row now is.
+                    current_ = current.isValid() ? current.row() : -1;
+                    currentSelected_ = current_ >= 0 && selectionModel()->isRowSelected(current_, {});
+                }
                 if (current.isValid() && (!previous.isValid() || current.row() != previous.row())) {
                     emit rowFocused();
                 }
             });
+    connect(&model_, &QAbstractItemModel::modelReset, this, [this] {
+        if (tracking_ && !syncing_) {
+            current_ = -1;
+            currentSelected_ = false;
+        }
+    });
 }
 
 int ResultList::currentRow() const {
+    if (tracking_) {
+        return currentSelected_ ? current_ : -1;
+    }
     const QModelIndex current = currentIndex();
     if (current.isValid() && selectionModel()->isRowSelected(current.row(), {})) {
         return current.row();
@@ -160,10 +231,25 @@ int ResultList::currentRow() const {
 
 void ResultList::setCurrentRow(int row) {
     if (row == -1) {
-        selectionModel()->clear();
+        if (tracking_) {
+            current_ = -1;
+            currentSelected_ = false;
+        } else {
+            selectionModel()->clear();
+        }
         return;
     }
-    if (row < 0 || row >= model_.rowCount()) {
+    if (row < 0 || row >= model_.size()) {
+        return;
+    }
+    if (tracking_) {
+        // As the selection model does: a new current row is news, the same one is not.
+        const bool moved = row != current_;
+        current_ = row;
+        currentSelected_ = true;
+        if (moved) {
+            emit rowFocused();
+        }
         return;
     }
     const StayInPlace stay(*this);
@@ -172,6 +258,30 @@ void ResultList::setCurrentRow(int row) {
 }
 
 void ResultList::deleteRow(int row) {
+    if (row < 0 || row >= model_.size()) {
+        return;
+    }
+    if (tracking_ && row == current_ && model_.size() == 1) {
+        // The last row going: the view's own rule decides what stays current.
+        stopTracking();
+        deleteRow(row);
+        startTracking();
+        return;
+    }
+    if (tracking_) {
+        // As the view does, before the row goes: the next row becomes current, or
+        // the one before when there is no next, selected.
+        if (row == current_) {
+            current_ = row + 1 < model_.size() ? row + 1 : row - 1;
+            currentSelected_ = true;
+            emit rowFocused();
+        }
+        model_.deleteRow(row);
+        if (current_ > row) {
+            --current_;
+        }
+        return;
+    }
     // Deleting the current row makes a neighbour current.
     const StayInPlace stay(*this);
     model_.deleteRow(row);
@@ -182,10 +292,78 @@ void ResultList::holdRepaints(bool held) {
         return;
     }
     repaintsHeld_ = held;
-    setUpdatesEnabled(!held);
-    if (!held && geometriesStale_) {
+    if (held) {
+        setUpdatesEnabled(false);
+        startTracking();
+        return;
+    }
+    stopTracking();
+    setUpdatesEnabled(true);
+    if (geometriesStale_) {
         updateGeometries();
     }
+}
+
+void ResultList::startTracking() {
+    const QModelIndex current = currentIndex();
+    current_ = current.isValid() ? current.row() : -1;
+    currentSelected_ = current_ >= 0 && selectionModel()->isRowSelected(current_, {});
+    // A selection the list's own calls never make (another row than the current
+    // one) is left to the view.
+    if (currentRow() != (currentSelected_ ? current_ : -1)) {
+        return;
+    }
+    tracking_ = true;
+    model_.deferViews(true);
+}
+
+void ResultList::stopTracking() {
+    syncView();
+    tracking_ = false;
+    model_.deferViews(false);
+}
+
+void ResultList::syncView() {
+    if (!tracking_) {
+        return;
+    }
+    syncing_ = true;
+    const StayInPlace stay(*this);
+    model_.showRows();
+    if (current_ < 0) {
+        selectionModel()->clear();
+    } else {
+        selectionModel()->setCurrentIndex(model_.index(current_, 0),
+                                          currentSelected_
+                                              ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+                                              : QItemSelectionModel::Clear);
+    }
+    syncing_ = false;
+}
+
+bool ResultList::event(QEvent* event) {
+    if (!tracking_ || !event->isInputEvent()) {
+        return QTableView::event(event);
+    }
+    return handleInput([this, event] { return QTableView::event(event); });
+}
+
+bool ResultList::viewportEvent(QEvent* event) {
+    if (!tracking_ || !event->isInputEvent()) {
+        return QTableView::viewportEvent(event);
+    }
+    return handleInput([this, event] { return QTableView::viewportEvent(event); });
+}
+
+// The user acts on what the list shows: the view catches up and handles the event
+// itself, and the list takes the current row back from it afterwards.
+bool ResultList::handleInput(const std::function<bool()>& handle) {
+    stopTracking();
+    const bool handled = handle();
+    if (repaintsHeld_ && !tracking_) {
+        startTracking();
+    }
+    return handled;
 }
 
 void ResultList::updateGeometries() {

@@ -5,6 +5,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QHeaderView>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -263,6 +264,8 @@ struct RunRecord {
     std::vector<FocusSeen> focus;
     std::vector<std::vector<Text>> cells;  // the list afterwards
     int current = -2;
+    int viewCurrent = -2;
+    std::vector<QString> viewCells;
     int shownProgress = -2;
 };
 
@@ -292,6 +295,8 @@ TEST_F(QtToolkitTest, AWorkersCallsReadAndLeaveWhatTheSameCallsOnTheUiThreadDo) 
             if (i % 7 == 6) {
                 toolkit.deleteRow(-1);
                 toolkit.deleteRow(row + 5);
+                // The current row goes while a row follows it.
+                toolkit.setCurrentRow(row - 1);
                 toolkit.deleteRow(row - 1);
                 toolkit.setCurrentRow(-1);
                 toolkit.setVisible(Control::busyLabel, true);
@@ -309,9 +314,10 @@ TEST_F(QtToolkitTest, AWorkersCallsReadAndLeaveWhatTheSameCallsOnTheUiThreadDo) 
         RunRecord result;
         // The program's focus-change handler hides the busy indicator.
         const QMetaObject::Connection focusSeen = QObject::connect(&list(), &ResultList::rowFocused, &list(), [&] {
-            const int current = list().currentIndex().row();
-            result.focus.push_back(
-                {current, rowCount(), toolkit_->cellText(current, 0), window_->busyLabel().isVisibleTo(window_.get())});
+            // As the program reads the list, through the toolkit.
+            const int current = toolkit_->currentRow();
+            result.focus.push_back({current, list().rows().size(), toolkit_->cellText(current, 0),
+                                    window_->busyLabel().isVisibleTo(window_.get())});
             toolkit_->setVisible(Control::busyLabel, false);
         });
         if (caller != Caller::uiThread) {
@@ -336,6 +342,11 @@ TEST_F(QtToolkitTest, AWorkersCallsReadAndLeaveWhatTheSameCallsOnTheUiThreadDo) 
             result.cells.push_back({toolkit_->cellText(row, 0), toolkit_->cellText(row, 2)});
         }
         result.current = toolkit_->currentRow();
+        // What the view shows once the writes are done.
+        result.viewCurrent = list().selectionModel()->currentIndex().row();
+        for (int row = 0; row < list().model()->rowCount(); ++row) {
+            result.viewCells.push_back(list().model()->index(row, 2).data().toString());
+        }
         result.shownProgress = window_->busyProgress().value();
         return result;
     };
@@ -350,6 +361,8 @@ TEST_F(QtToolkitTest, AWorkersCallsReadAndLeaveWhatTheSameCallsOnTheUiThreadDo) 
         EXPECT_TRUE(fromWorker.focus == onUiThread.focus);
         EXPECT_EQ(fromWorker.cells, onUiThread.cells);
         EXPECT_EQ(fromWorker.current, onUiThread.current);
+        EXPECT_EQ(fromWorker.viewCurrent, onUiThread.viewCurrent);
+        EXPECT_EQ(fromWorker.viewCells, onUiThread.viewCells);
         EXPECT_EQ(fromWorker.shownProgress, onUiThread.shownProgress);
     }
 }
@@ -527,6 +540,22 @@ TEST_F(QtToolkitTest, AQuerysRowWritesLeaveTheListAtItsTopWhileTheUsersMovesScro
     QTest::keyClick(&list(), Qt::Key_Up);
     EXPECT_EQ(toolkit_->currentRow(), kRows - 2);
     EXPECT_GT(scroll.value(), 0) << "a row the user moves to comes into view";
+}
+
+// While a worker's writes hold the list's repaints the view has not heard of the
+// newest rows; a click acts on the rows as they are.
+TEST_F(QtToolkitTest, AClickWhileRepaintsAreHeldActsOnTheRowsAsTheyAre) {
+    list().holdRepaints(true);
+    addRows(5);
+    toolkit_->setCurrentRow(4);
+    QSignalSpy focused(&list(), &ResultList::rowFocused);
+    const int rowHeight = list().verticalHeader()->defaultSectionSize();
+    QTest::mouseClick(list().viewport(), Qt::LeftButton, {}, QPoint(50, 3 * rowHeight + rowHeight / 2));
+    EXPECT_EQ(toolkit_->currentRow(), 3);
+    EXPECT_EQ(focused.count(), 1);
+    list().holdRepaints(false);
+    EXPECT_EQ(list().currentIndex().row(), 3);
+    EXPECT_EQ(rowCount(), 5);
 }
 
 TEST_F(QtToolkitTest, ListRaisesClickFocusAndRightButtonEvents) {

@@ -87,19 +87,28 @@ TEST_F(ShellTest, PressWithoutAClassEmptiesTheListAndAsksForOne) {
     EXPECT_EQ(service_.searchCount(), 0);
 }
 
+// Notes that a widget has been shown, however briefly.
+struct ShowSeen final : QObject {
+    explicit ShowSeen(QWidget& widget) { widget.installEventFilter(this); }
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        seen = seen || event->type() == QEvent::Show;
+        return false;
+    }
+    bool seen = false;
+};
+
 TEST_F(ShellTest, QueryFillsTheListAndHidesTheIndicatorAtTheFirstRow) {
     service_.setHits(3);
     MessageBoxCatcher catcher(shell_->toolkit());
-    std::vector<bool> indicatorAtFirstInsert;
-    std::vector<bool> indicatorAtFirstNumber;
-    QObject::connect(list().model(), &QAbstractItemModel::rowsInserted, &window(), [&] {
-        if (indicatorAtFirstInsert.empty()) {
-            indicatorAtFirstInsert.push_back(window().busyLabel().isVisible() && window().busyProgress().isVisible());
-        }
-    });
-    QObject::connect(list().model(), &QAbstractItemModel::dataChanged, &window(), [&](const QModelIndex& changed) {
-        if (changed.row() == 0 && changed.column() == 0 && indicatorAtFirstNumber.empty()) {
-            indicatorAtFirstNumber.push_back(window().busyLabel().isVisible() || window().busyProgress().isVisible());
+    const ShowSeen labelShown(window().busyLabel());
+    const ShowSeen barShown(window().busyProgress());
+    // The program's focus-change handler, connected first, has run when this one does.
+    std::vector<bool> indicatorAtFirstFocus;
+    std::vector<bool> indicatorShownBeforeFirstFocus;
+    QObject::connect(&list(), &ResultList::rowFocused, &window(), [&] {
+        if (indicatorAtFirstFocus.empty()) {
+            indicatorShownBeforeFirstFocus.push_back(labelShown.seen && barShown.seen);
+            indicatorAtFirstFocus.push_back(window().busyLabel().isVisible() || window().busyProgress().isVisible());
         }
     });
 
@@ -115,10 +124,9 @@ TEST_F(ShellTest, QueryFillsTheListAndHidesTheIndicatorAtTheFirstRow) {
         EXPECT_EQ(cell(row, 2), QString::fromStdString(expected[row][2]));
         EXPECT_EQ(cell(row, 3), "5");
     }
-    ASSERT_EQ(indicatorAtFirstInsert.size(), 1u);
-    EXPECT_TRUE(indicatorAtFirstInsert[0]) << "the indicator shows while the request runs";
-    ASSERT_EQ(indicatorAtFirstNumber.size(), 1u);
-    EXPECT_FALSE(indicatorAtFirstNumber[0]) << "the first row's focus change hides it";
+    ASSERT_EQ(indicatorAtFirstFocus.size(), 1u);
+    EXPECT_TRUE(indicatorShownBeforeFirstFocus[0]) << "the indicator shows while the request runs";
+    EXPECT_FALSE(indicatorAtFirstFocus[0]) << "the first row's focus change hides it";
     EXPECT_FALSE(window().busyLabel().isVisible());
     EXPECT_FALSE(window().busyProgress().isVisible());
     EXPECT_EQ(window().busyProgress().value(), 100);
@@ -222,16 +230,6 @@ TEST_F(ShellTest, SecondPressSupersedesTheRunningQuery) {
     EXPECT_TRUE(catcher.messages().empty());
     EXPECT_FALSE(window().busyLabel().isVisible());
 }
-
-// Notes that a widget has been shown, however briefly.
-struct ShowSeen final : QObject {
-    explicit ShowSeen(QWidget& widget) { widget.installEventFilter(this); }
-    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
-        seen = seen || event->type() == QEvent::Show;
-        return false;
-    }
-    bool seen = false;
-};
 
 TEST_F(ShellTest, ClosingDuringARunCancelsItWithoutWaitingForTheReply) {
     service_.holdName("slow");

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QTableView>
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "text/Text.h"
@@ -20,10 +21,22 @@ class ResultModel final : public QAbstractTableModel {
 
     explicit ResultModel(QObject* parent = nullptr);
 
+    // The rows the model's views know of; while views are deferred (below) rows
+    // added or removed since are not counted.
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // The number of rows, those the views have not been told of yet included.
+    int size() const { return static_cast<int>(rows_.size()); }
+
+    // While deferred, the views are not told of each row added, removed or written;
+    // showRows tells them the net change at once, and so does ending the deferral.
+    // A query adds, focuses and removes rows many times a frame, and each change the
+    // views hear of costs far more than the change itself.
+    void deferViews(bool deferred);
+    void showRows();
 
     // Appends an empty row; returns its index.
     int appendRow();
@@ -42,6 +55,12 @@ class ResultModel final : public QAbstractTableModel {
     };
     std::vector<std::array<Cell, kColumnCount>> rows_;
     std::array<QString, kColumnCount> titles_;
+    bool deferred_ = false;
+    int shownRows_ = 0;
+    // While deferred: the first row written or removed since the views last heard,
+    // and whether a removal moved rows the views know of.
+    int firstChanged_ = -1;
+    bool reshaped_ = false;
 };
 
 // The list's column captions. The view asks for the header's size hint on every
@@ -85,11 +104,14 @@ class ResultList final : public QTableView {
     // Removes the row, as ResultModel::deleteRow does, without scrolling the view to
     // the row that becomes current when the current one goes.
     void deleteRow(int row);
-    // While held the list is not repainted, and its header and scroll bars are not
-    // laid out again after each change of its rows; releasing repaints the list once
-    // and lays them out if anything changed meanwhile. A query's rows lay the list
-    // out about once each otherwise.
+    // While held the list is not repainted, and the view is not told of each change
+    // of the rows and the current row: the list keeps the current row itself, with
+    // the same rowFocused signals, and the view catches up (syncView) when the
+    // repaints are released, when the user acts on the list, or when asked. A query's
+    // rows would otherwise lay the view out about once each.
     void holdRepaints(bool held);
+    // Brings the view up to the rows and the current row; nothing to do unless held.
+    void syncView();
 
   signals:
     void rowFocused();
@@ -100,9 +122,15 @@ class ResultList final : public QTableView {
   protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void updateGeometries() override;
 
   private:
+    void startTracking();
+    void stopTracking();
+    bool handleInput(const std::function<bool()>& handle);
+
     // Keeps the view where it stands while it lives.
     class StayInPlace {
       public:
@@ -120,4 +148,12 @@ class ResultList final : public QTableView {
     ResultHeader header_;
     bool repaintsHeld_ = false;
     bool geometriesStale_ = false;
+    // While held: the current row, and whether it is selected, as the view will have
+    // them once it catches up.
+    int current_ = -1;
+    bool currentSelected_ = false;
+    // Whether the list keeps the current row itself (while held).
+    bool tracking_ = false;
+    // Set while the view catches up, whose own moves of the current row are not news.
+    bool syncing_ = false;
 };
