@@ -145,7 +145,6 @@ class ResultList final : public QTableView {
     };
 
     ResultModel model_;
-    ResultHeader header_;
     bool repaintsHeld_ = false;
     bool geometriesStale_ = false;
     // While held: the current row, and whether it is selected, as the view will have
@@ -156,4 +155,6 @@ class ResultList final : public QTableView {
     bool tracking_ = false;
     // Set while the view catches up, whose own moves of the current row are not news.
     bool syncing_ = false;
+    // Last: the view's event handlers, which read the members above, see its making.
+    ResultHeader header_;
 };
