@@ -3,7 +3,8 @@
 #include "app/ClassCatalogue.h"
 #include "text/UrlCodec.h"
 
-ApplicationShell::ApplicationShell(const Text& host) : toolkit_(window_), runner_(toolkit_, host) {
+ApplicationShell::ApplicationShell(const Text& host, const QString& detailViewModule)
+    : window_(detailViewModule), toolkit_(window_), runner_(toolkit_, host) {
     QObject::connect(&window_.queryButton(), &QPushButton::clicked, &window_,
                      [this] { runner_.onQueryButtonClicked(); });
     ResultList& list = window_.resultList();

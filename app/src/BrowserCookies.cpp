@@ -3,7 +3,6 @@
 #include <QNetworkCookie>
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
-#include <QWebEngineCookieStore>
 
 #include "http/CookieStore.h"
 #include "http/Cookies.h"
@@ -24,15 +23,15 @@ Text storeHostOfDomain(const QString& domain) {
 
 }  // namespace
 
-BrowserCookies::BrowserCookies(QWebEngineCookieStore& viewCookies) : viewCookies_(viewCookies) {
-    QObject::connect(
-        &viewCookies_, &QWebEngineCookieStore::cookieAdded, &context_, [this](const QNetworkCookie& cookie) {
+BrowserCookies::BrowserCookies(DetailView& view) : view_(view) {
+    view_.watchCookies(
+        context_,
+        [this](const QNetworkCookie& cookie) {
             writer_.store(storeHostOfDomain(cookie.domain()), toText(cookie.name()), toText(cookie.value()));
+        },
+        [this](const QNetworkCookie& cookie) {
+            writer_.remove(storeHostOfDomain(cookie.domain()), toText(cookie.name()));
         });
-    QObject::connect(&viewCookies_, &QWebEngineCookieStore::cookieRemoved, &context_,
-                     [this](const QNetworkCookie& cookie) {
-                         writer_.remove(storeHostOfDomain(cookie.domain()), toText(cookie.name()));
-                     });
 }
 
 void BrowserCookies::copyStoreCookies(const QUrl& url) {
@@ -44,7 +43,7 @@ void BrowserCookies::copyStoreCookies(const QUrl& url) {
     for (const StoredCookie& stored : storedCookies(host)) {
         QNetworkCookie cookie(QByteArray::fromStdString(stored.name), QByteArray::fromStdString(stored.value));
         cookie.setPath(QStringLiteral("/"));
-        viewCookies_.setCookie(cookie, origin);
+        view_.setCookie(cookie, origin);
     }
 }
 

@@ -2,11 +2,11 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <QQuickWindow>
 #include <QScreen>
 #include <QTimer>
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "app/QtText.h"
 #include "text/CodePage.h"
@@ -72,26 +72,7 @@ void styleCaption(QLabel& label, const Text& text, int pixelHeight) {
 
 }  // namespace
 
-// The browser view draws through the scene graph's software renderer into the
-// window's own raster buffer. With the hardware-interface renderer the view would
-// turn the whole window into a composited OpenGL surface, and every repaint of any
-// control (a new row, a step of the busy bar) would recompose the full window:
-// about 10 ms per frame on a machine that renders OpenGL in software, which
-// stalls the event loop while a query fills the list. The detail page is a static
-// document and gains nothing from the other path. This has to be settled before
-// the first scene-graph window exists, so it comes first among the members.
-MainWindow::BrowserDrawing::BrowserDrawing() { QQuickWindow::setGraphicsApi(QSGRendererInterface::Software); }
-
-MainWindow::DetailBrowser::DetailBrowser(QWidget* window) : page(&profile), view(window) {
-    // Pages are asked for in Chinese, like the rest of the window.
-    profile.setHttpAcceptLanguage(QStringLiteral("zh-CN,zh"));
-    view.setObjectName("detailBrowser");
-    view.setPage(&page);
-    view.setGeometry(-27, 307, 1020, 304);
-    view.setFocusPolicy(Qt::StrongFocus);
-}
-
-MainWindow::MainWindow()
+MainWindow::MainWindow(QString detailViewModule)
     : QWidget(nullptr),
       searchGroup_(this),
       classCaption_(&searchGroup_),
@@ -102,7 +83,8 @@ MainWindow::MainWindow()
       statusBar_(this),
       resultList_(this),
       busyLabel_(this),
-      busyProgress_(this) {
+      busyProgress_(this),
+      detailViewModule_(std::move(detailViewModule)) {
     setObjectName("MainWindow");
     // Before the controls take their own colours, which then lie over these.
     setPalette(lightPalette());
@@ -222,26 +204,35 @@ QPoint MainWindow::firstPosition(const QRect& available, const QSize& frame) {
 
 MainWindow::~MainWindow() = default;
 
-MainWindow::DetailBrowser& MainWindow::browser() {
-    if (!browser_) {
-        browser_ = std::make_unique<DetailBrowser>(this);
-        QWebEngineView& view = browser_->view;
-        view.stackUnder(&statusBar_);
-        QWidget::setTabOrder(&resultList_, &view);
-        QWidget::setTabOrder(&view, &queryButton_);
-        // A child made after its window is shown stays hidden until shown itself.
-        if (isVisible()) view.show();
-        emit detailBrowserCreated();
+DetailView* MainWindow::detailView() {
+    if (detailViewTried_) return detailView_.get();
+    detailViewTried_ = true;
+    LoadedDetailView loaded = loadDetailView(detailViewModule_, *this);
+    if (!loaded.view) {
+        qWarning("The detail view is unavailable, detail pages open in the desktop's browser: %s",
+                 qUtf8Printable(loaded.error));
+        return nullptr;
     }
-    return *browser_;
+    detailView_ = std::move(loaded.view);
+    QWidget& view = detailView_->widget();
+    view.setObjectName("detailBrowser");
+    view.setGeometry(-27, 307, 1020, 304);
+    view.setFocusPolicy(Qt::StrongFocus);
+    view.stackUnder(&statusBar_);
+    QWidget::setTabOrder(&resultList_, &view);
+    QWidget::setTabOrder(&view, &queryButton_);
+    // A child made after its window is shown stays hidden until shown itself.
+    if (isVisible()) view.show();
+    emit detailViewCreated();
+    return detailView_.get();
 }
 
 void MainWindow::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
-    if (!browser_ && !browserQueued_) {
-        browserQueued_ = true;
-        // Queued, so the first frame reaches the screen before the engine starts.
-        QTimer::singleShot(0, this, [this] { browser(); });
+    if (!detailViewTried_ && !detailViewQueued_) {
+        detailViewQueued_ = true;
+        // Queued, so the first frame reaches the screen before the engine loads.
+        QTimer::singleShot(0, this, [this] { detailView(); });
     }
 }
 

@@ -5,20 +5,22 @@
 #include "app/ApplicationShell.h"
 #include "app/BrowserCookies.h"
 #include "app/DesktopSetup.h"
+#include "app/DetailView.h"
 #include "app/ExitHooks.h"
 #include "buildinfo/ServiceHost.h"
 #include "query/QueryRun.h"
 
 int programEntry() { return runProgram(Text(kServiceHost)); }
 
-int runProgram(const Text& host) {
+int runProgram(const Text& host, const QString& detailViewModule) {
     // The program reads no command line; Qt gets the program name only.
     static int argc = 1;
     static char programName[] = "trademark-search";
     static char* argv[] = {programName, nullptr};
 
-    // The browser engine shares OpenGL contexts with the widgets; this has to be
-    // settled before the application object exists, as has the drawing.
+    // The browser engine, loaded with the detail view once the window is shown,
+    // shares OpenGL contexts with the widgets; this has to be settled before the
+    // application object exists, as has the drawing.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     drawWithoutOpenGl();
     QApplication application(argc, argv);
@@ -32,7 +34,7 @@ int runProgram(const Text& host) {
     registerExitHook(&releaseGlobals);
     followRequestProxy(searchEndpoint(host));
 
-    ApplicationShell shell(host);
+    ApplicationShell shell(host, detailViewModule.isEmpty() ? programDetailViewModule() : detailViewModule);
     QObject::connect(&shell.window(), &MainWindow::closed, &application, &QCoreApplication::quit, Qt::QueuedConnection);
     shell.window().show();
     QApplication::exec();

@@ -230,9 +230,15 @@ void QtToolkit::setStatusText(int part, const Text& text) {
 void QtToolkit::navigateBrowser(const Text& url) {
     calls_.write([this, url] {
         const QUrl target = urlFromGbk(url);
-        if (!browserCookies_) browserCookies_.emplace(*window_.browserProfile().cookieStore());
+        DetailView* view = window_.detailView();
+        // Without the view (its module could not be loaded) the page still opens.
+        if (view == nullptr) {
+            QDesktopServices::openUrl(target);
+            return;
+        }
+        if (!browserCookies_) browserCookies_.emplace(*view);
         browserCookies_->copyStoreCookies(target);
-        window_.detailBrowser().setUrl(target);
+        view->navigate(target);
     });
 }
 

@@ -255,7 +255,7 @@ int main(int argc, char** argv) {
     }
     gService = &service;
 
-    ApplicationShell shell(service.host());
+    ApplicationShell shell(service.host(), QStringLiteral(TRADEMARK_BUILT_DETAIL_VIEW_MODULE));
     shell.window().show();
     if (!QTest::qWaitForWindowExposed(&shell.window())) return 1;
     gShell = &shell;

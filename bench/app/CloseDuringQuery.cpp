@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     }
     gDelayMs = std::stoi(argv[2]);
     gName = QString::fromUtf8(argv[3]);
-    const int exitCode = runProgram(argv[1]);
+    const int exitCode = runProgram(argv[1], QStringLiteral(TRADEMARK_BUILT_DETAIL_VIEW_MODULE));
     runExitHooks();
     return exitCode;
 }

@@ -44,7 +44,8 @@ double firstDetailPage(ApplicationShell& shell) {
     if (!QTest::qWaitFor([&] { return !shell.runner().busy(); }, 30000)) return -1;
     ResultList& list = window.resultList();
     if (list.model()->rowCount() != 50) return -1;
-    QSignalSpy loaded(&window.detailBrowser(), &QWebEngineView::loadFinished);
+    if (window.detailView() == nullptr) return -1;
+    QSignalSpy loaded(&window.detailView()->widget(), SIGNAL(loadFinished(bool)));
     const auto clicked = std::chrono::steady_clock::now();
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(list.model()->index(2, 0)).center());
     if (!QTest::qWaitFor([&] { return !loaded.isEmpty(); }, 30000) || !loaded.first().first().toBool()) return -1;
@@ -75,9 +76,9 @@ int main(int argc, char** argv) {
     setDesktopIdentity();
     const ChineseQtTexts chineseTexts;
     followRequestProxy(searchEndpoint(host));
-    ApplicationShell shell(host);
+    ApplicationShell shell(host, QStringLiteral(TRADEMARK_BUILT_DETAIL_VIEW_MODULE));
     MainWindow& window = shell.window();
-    if (viewBeforeShow) window.detailBrowser();
+    if (viewBeforeShow) window.detailView();
 
     int status = 0;
     std::optional<FirstPaint> firstPaint;
@@ -88,13 +89,13 @@ int main(int argc, char** argv) {
         std::printf("first_page_ms: %.2f\n", ms);
         return ms < 0 ? 1 : 0;
     }
-    QObject::connect(&window, &MainWindow::detailBrowserCreated, &window,
+    QObject::connect(&window, &MainWindow::detailViewCreated, &window,
                      [&] { std::printf("view_ms: %.2f\n", msSince(launched)); });
     firstPaint.emplace(window, [&] {
         std::printf("shown_ms: %.2f\n", msSince(launched));
         // The view follows the first paint; the run ends once it is there.
         QTimer::singleShot(0, &window, [&] {
-            if (!window.hasDetailBrowser()) status = 1;
+            if (!window.hasDetailView()) status = 1;
             std::fflush(stdout);
             QCoreApplication::quit();
         });

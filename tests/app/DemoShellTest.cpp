@@ -15,7 +15,7 @@ namespace {
 TEST(DemoShell, FiftyHitsFillTheListAndARowOpensItsDetailPage) {
     const DemoServiceProcess service;
     ASSERT_NE(service.port(), 0) << service.startError();
-    ApplicationShell shell(service.host());
+    ApplicationShell shell(service.host(), builtDetailViewModule());
     MainWindow& window = shell.window();
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -41,7 +41,7 @@ TEST(DemoShell, FiftyHitsFillTheListAndARowOpensItsDetailPage) {
 
     // Dark pixels in the browser view: text it draws.
     const auto drawsText = [&] {
-        const QImage shown = window.detailBrowser().grab().toImage();
+        const QImage shown = window.detailView()->widget().grab().toImage();
         for (int y = 0; y < shown.height(); y += 2) {
             for (int x = 0; x < shown.width(); x += 2) {
                 if (qGray(shown.pixel(x, y)) < 64) return true;
@@ -50,12 +50,12 @@ TEST(DemoShell, FiftyHitsFillTheListAndARowOpensItsDetailPage) {
         return false;
     };
     EXPECT_FALSE(drawsText()) << "nothing shown before the first page";
-    QSignalSpy loaded(&window.detailBrowser(), &QWebEngineView::loadFinished);
+    QSignalSpy loaded(&window.detailView()->widget(), SIGNAL(loadFinished(bool)));
     ResultList& list = window.resultList();
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(rows.index(2, 0)).center());
     const QString number = rows.index(2, 0).data().toString();
     EXPECT_EQ(
-        window.detailBrowser().url().toString(),
+        window.detailView()->url().toString(),
         QString::fromStdString("http://" + service.host() + "/query/index.php?m=&c=base_query&a=brand_detail&num=") +
             number + "&type=42");
     ASSERT_TRUE(waitUntil([&] { return !loaded.isEmpty(); }, 30000));

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QWebEngineProfile>
+#include <QWebEngineView>
 #include <cmath>
 
 #include "GuiTestSupport.h"
@@ -140,7 +141,7 @@ TEST(DesktopColours, WindowKeepsItsLightColoursUnderADarkPalette) {
                   QColor(230, 230, 230), Qt::white, QColor(35, 35, 35), QColor(45, 45, 45));
     QApplication::setPalette(dark);
     {
-        MainWindow window;
+        MainWindow window(builtDetailViewModule());
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         const QImage shown = window.grab().toImage();
@@ -174,10 +175,13 @@ TEST(DesktopTexts, QtsOwnTextsAreChineseWhileTheTranslationsAreInstalled) {
         const ChineseQtTexts texts;
         EXPECT_EQ(texts.catalogueCount(), 2);
         EXPECT_EQ(okText(), QString::fromUtf8("确定"));
-        MainWindow window;
-        EXPECT_EQ(window.detailBrowser().pageAction(QWebEnginePage::Back)->text(), QString::fromUtf8("后退"));
-        EXPECT_EQ(window.detailBrowser().pageAction(QWebEnginePage::Copy)->text(), QString::fromUtf8("复制"));
-        EXPECT_TRUE(window.browserProfile().httpAcceptLanguage().startsWith("zh-CN"));
+        MainWindow window(builtDetailViewModule());
+        ASSERT_NE(window.detailView(), nullptr);
+        auto* view = qobject_cast<QWebEngineView*>(&window.detailView()->widget());
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->pageAction(QWebEnginePage::Back)->text(), QString::fromUtf8("后退"));
+        EXPECT_EQ(view->pageAction(QWebEnginePage::Copy)->text(), QString::fromUtf8("复制"));
+        EXPECT_TRUE(view->page()->profile()->httpAcceptLanguage().startsWith("zh-CN"));
     }
     QLocale::setDefault(QLocale::c());
     EXPECT_EQ(okText(), "OK");
@@ -194,7 +198,7 @@ TEST(DesktopIdentity, NamesTheEntryAndTheWindowClassAndSetsTheIcon) {
         EXPECT_EQ(icon.pixmap(size, size).size(), QSize(size, size));
     }
     // A window shows the application's icon.
-    MainWindow window;
+    MainWindow window(builtDetailViewModule());
     EXPECT_EQ(window.windowIcon().cacheKey(), icon.cacheKey());
 }
 

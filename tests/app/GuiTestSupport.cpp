@@ -94,13 +94,15 @@ UrlRecorder::UrlRecorder(const QString& scheme) : scheme_(scheme) {
 
 UrlRecorder::~UrlRecorder() { QDesktopServices::unsetUrlHandler(scheme_); }
 
+QString builtDetailViewModule() { return QStringLiteral(TRADEMARK_BUILT_DETAIL_VIEW_MODULE); }
+
 void WindowTest::SetUp() {
-    window_ = std::make_unique<MainWindow>();
+    window_ = std::make_unique<MainWindow>(builtDetailViewModule());
     toolkit_ = std::make_unique<QtToolkit>(*window_);
     window_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
     // The browser view comes by itself once the window has been painted.
-    ASSERT_TRUE(waitUntil([&] { return window_->hasDetailBrowser(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return window_->hasDetailView(); }, 10000));
 }
 
 void WindowTest::TearDown() {

@@ -80,6 +80,10 @@ class UrlRecorder final : public QObject {
     std::vector<QUrl> urls_;
 };
 
+// The detail view's module as built, for the windows the tests make (their own
+// folder is not the program's).
+QString builtDetailViewModule();
+
 // A fresh main window with the toolkit operations on it, shown, for each test.
 class WindowTest : public testing::Test {
   protected:

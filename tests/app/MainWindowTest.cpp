@@ -69,8 +69,8 @@ TEST_F(MainWindowTest, BrowserViewLeavesTheWindowARasterSurface) {
 // appear, so the view comes right after the window's first paint, without anyone
 // asking for it; the fixture's window has it, placed like the rest.
 TEST(MainWindowStart, BrowserViewComesRightAfterTheFirstPaint) {
-    MainWindow window;
-    EXPECT_FALSE(window.hasDetailBrowser());
+    MainWindow window(builtDetailViewModule());
+    EXPECT_FALSE(window.hasDetailView());
     EXPECT_EQ(window.findChild<QWidget*>("detailBrowser"), nullptr);
 
     struct PaintWatch : QObject {
@@ -82,16 +82,16 @@ TEST(MainWindowStart, BrowserViewComesRightAfterTheFirstPaint) {
     } watch;
     window.installEventFilter(&watch);
     std::vector<bool> paintedWhenCreated;
-    QObject::connect(&window, &MainWindow::detailBrowserCreated, &window,
+    QObject::connect(&window, &MainWindow::detailViewCreated, &window,
                      [&] { paintedWhenCreated.push_back(watch.painted); });
 
     window.show();
-    ASSERT_TRUE(waitUntil([&] { return window.hasDetailBrowser(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return window.hasDetailView(); }, 10000));
     EXPECT_EQ(paintedWhenCreated, std::vector<bool>{true});
     QWidget* view = window.findChild<QWidget*>("detailBrowser");
-    ASSERT_EQ(view, &window.detailBrowser());
+    ASSERT_EQ(view, &window.detailView()->widget());
     EXPECT_TRUE(view->isVisible());
-    window.detailBrowser();
+    window.detailView();
     EXPECT_EQ(paintedWhenCreated.size(), 1u) << "one view, made once";
 }
 
@@ -150,7 +150,7 @@ TEST_F(MainWindowTest, StacksTheControlsInTheirOrder) {
     window_->busyLabel().show();
     // The list covers the top 37 pixels of the browser view.
     EXPECT_TRUE(controlAt(*window_, {100, 320}, &window_->resultList()));
-    EXPECT_TRUE(controlAt(*window_, {100, 350}, &window_->detailBrowser()));
+    EXPECT_TRUE(controlAt(*window_, {100, 350}, &window_->detailView()->widget()));
     // The busy indicator lies over the list.
     EXPECT_TRUE(controlAt(*window_, {300, 240}, &window_->busyProgress()));
     EXPECT_TRUE(controlAt(*window_, {300, 288}, &window_->busyLabel()));

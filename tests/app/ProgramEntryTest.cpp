@@ -93,7 +93,7 @@ TEST(ProgramEntry, ClosingDuringAQueryEndsTheLoopAndTheExitHookFreesTheGlobals) 
     service.holdName("slow");
     gService = &service;
 
-    EXPECT_EQ(runProgram(service.host()), 0);
+    EXPECT_EQ(runProgram(service.host(), QStringLiteral(TRADEMARK_BUILT_DETAIL_VIEW_MODULE)), 0);
     const qint64 closeToReturnMs = gSinceClose.elapsed();
     gService = nullptr;
     EXPECT_TRUE(gDriverSawStartState);

@@ -600,7 +600,7 @@ TEST_F(QtToolkitTest, UrlsReachTheBrowserViewAndTheDesktopByteForByte) {
     EXPECT_EQ(desktop.urls()[0].toEncoded(), encoded);
 
     toolkit_->navigateBrowser(url);
-    EXPECT_EQ(window_->detailBrowser().url().toEncoded(), encoded);
+    EXPECT_EQ(window_->detailView()->url().toEncoded(), encoded);
 }
 
 TEST_F(QtToolkitTest, ProcessPendingEventsHandlesQueuedEventsOnTheUiThreadOnly) {

@@ -29,7 +29,7 @@ const QString kNoHitsMessage = QString::fromUtf8("您输入的商标名称未有
 class ShellTest : public testing::Test {
   protected:
     void start(const std::string& host) {
-        shell_ = std::make_unique<ApplicationShell>(host);
+        shell_ = std::make_unique<ApplicationShell>(host, builtDetailViewModule());
         shell_->window().show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell_->window()));
     }
@@ -163,10 +163,10 @@ TEST_F(ShellTest, ClickOnARowShowsItsDetailPageWithTheSharedCookies) {
     ASSERT_TRUE(waitUntilIdle());
     ASSERT_EQ(rowCount(), 3);
 
-    QSignalSpy loaded(&window().detailBrowser(), &QWebEngineView::loadFinished);
+    QSignalSpy loaded(&window().detailView()->widget(), SIGNAL(loadFinished(bool)));
     QTest::mouseClick(list().viewport(), Qt::LeftButton, {}, list().visualRect(list().model()->index(1, 1)).center());
     const std::string expected = detailUrl("3000002", "1");
-    EXPECT_EQ(window().detailBrowser().url().toEncoded().toStdString(), expected);
+    EXPECT_EQ(window().detailView()->url().toEncoded().toStdString(), expected);
     ASSERT_TRUE(waitUntil([&] { return !loaded.isEmpty(); }, 30000));
     EXPECT_TRUE(loaded.first().first().toBool());
 
@@ -200,14 +200,14 @@ TEST_F(ShellTest, RightButtonReleaseOpensTheDetailPageOnTheDesktop) {
     press(9, "b");
     ASSERT_TRUE(waitUntilIdle());
     ASSERT_EQ(rowCount(), 2);
-    const QUrl browserBefore = window().detailBrowser().url();
+    const QUrl browserBefore = window().detailView()->url();
 
     const QPoint row0 = list().visualRect(list().model()->index(0, 2)).center();
     QTest::mousePress(list().viewport(), Qt::RightButton, {}, row0);
     QTest::mouseRelease(list().viewport(), Qt::RightButton, {}, row0);
     ASSERT_EQ(desktop.urls().size(), 1u);
     EXPECT_EQ(desktop.urls()[0].toEncoded().toStdString(), detailUrl("3000001", "10"));
-    EXPECT_EQ(window().detailBrowser().url(), browserBefore);
+    EXPECT_EQ(window().detailView()->url(), browserBefore);
 }
 
 TEST_F(ShellTest, SecondPressSupersedesTheRunningQuery) {
@@ -274,7 +274,7 @@ TEST_F(ShellTest, SearchAndDetailPageGoThroughTheEnvironmentsProxy) {
     press(3, "p");
     ASSERT_TRUE(waitUntilIdle());
     ASSERT_EQ(rowCount(), 2);
-    QSignalSpy loaded(&window().detailBrowser(), &QWebEngineView::loadFinished);
+    QSignalSpy loaded(&window().detailView()->widget(), SIGNAL(loadFinished(bool)));
     QTest::mouseClick(list().viewport(), Qt::LeftButton, {}, list().visualRect(list().model()->index(0, 1)).center());
     ASSERT_TRUE(waitUntil([&] { return !loaded.isEmpty(); }, 30000));
     EXPECT_TRUE(loaded.first().first().toBool());

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs a build into a temporary DESTDIR under /usr and checks the tree: the
-# three programs, the desktop entry, the icons, the AppStream metadata, the man
+# three programs, the window program's detail-view module where the program looks
+# for it, the desktop entry, the icons, the AppStream metadata, the man
 # pages and the package's documents, with desktop-file-validate and appstreamcli.
-# Usage: check-installed-tree.sh BUILD_DIR APP_ID VERSION WINDOW_CLASS
+# Usage: check-installed-tree.sh BUILD_DIR APP_ID VERSION WINDOW_CLASS DETAIL_VIEW_MODULE
+# (DETAIL_VIEW_MODULE: the module's path relative to the program's folder)
 set -euo pipefail
-build=$1 app_id=$2 version=$3 window_class=$4
+build=$1 app_id=$2 version=$3 window_class=$4 detail_view_module=$5
 
 failures=0
 fail() {
@@ -30,6 +32,12 @@ expected=(
     share/man/man1/trademark-demo-service.1.gz
     share/doc/trademark-search/copyright share/doc/trademark-search/changelog.gz
 )
+# The module, at the path the program takes from its own folder, bin.
+module=$(realpath -m --relative-to="$root" "$root/bin/$detail_view_module")
+case $module in
+    ../*) fail "the detail view module's path leads out of /usr: $detail_view_module" ;;
+    *) expected+=("$module") ;;
+esac
 for size in 16 22 24 32 48 64 128 256; do
     expected+=("share/icons/hicolor/${size}x${size}/apps/$app_id.png")
 done

@@ -8,10 +8,10 @@
 
 class ApplicationShell {
   public:
-    // Builds the window for the service at host ("name[:port]"), runs
-    // onMainWindowCreated and installs the pending-events hook. The window is not
-    // shown yet. UI thread only.
-    explicit ApplicationShell(const Text& host);
+    // Builds the window for the service at host ("name[:port]") with the detail
+    // view from detailViewModule (see MainWindow), runs onMainWindowCreated and
+    // installs the pending-events hook. The window is not shown yet. UI thread only.
+    ApplicationShell(const Text& host, const QString& detailViewModule);
     // Cancels a running query and waits for its worker before anything goes.
     ~ApplicationShell();
     ApplicationShell(const ApplicationShell&) = delete;

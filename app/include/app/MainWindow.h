@@ -10,14 +10,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineView>
+#include <QString>
 #include <QWidget>
 #include <array>
 #include <memory>
 
 #include "app/ClassCombo.h"
+#include "app/DetailView.h"
 #include "app/ResultList.h"
 
 class MainWindow final : public QWidget {
@@ -38,11 +37,13 @@ class MainWindow final : public QWidget {
     // primary screen, moved onto its available area where it would stick out.
     // Nothing is shown yet.
     //
-    // The browser view is the one costly control: its browser engine takes longer to
-    // start than the rest of the window takes to appear. So it comes right after the
-    // window's first paint, into its place in the window, or earlier when someone asks
-    // for it (detailBrowser, browserProfile).
-    MainWindow();
+    // The browser view (detailBrowser) is the one costly control: its browser engine
+    // takes longer to load and start than the rest of the window takes to appear. So
+    // it comes from the module at detailViewModule (programDetailViewModule() for the
+    // program) right after the window's first paint, into its place in the window, or
+    // earlier when someone asks for it (detailView). A module that cannot be loaded
+    // leaves the window without the view; the reason goes to the log (stderr).
+    explicit MainWindow(QString detailViewModule);
     ~MainWindow() override;
 
     // Where a window with the given outer (frame) size goes on a screen's available
@@ -54,11 +55,10 @@ class MainWindow final : public QWidget {
     QProgressBar& busyProgress() { return busyProgress_; }
     QLabel& busyLabel() { return busyLabel_; }
     QStatusBar& statusBar() { return statusBar_; }
-    // The browser view and its profile, created first if they do not exist yet. UI
-    // thread only.
-    QWebEngineView& detailBrowser() { return browser().view; }
-    QWebEngineProfile& browserProfile() { return browser().profile; }
-    bool hasDetailBrowser() const { return browser_ != nullptr; }
+    // The browser view, loaded and made first if that has not been tried yet; null
+    // when its module cannot be loaded. UI thread only.
+    DetailView* detailView();
+    bool hasDetailView() const { return detailView_ != nullptr; }
     ClassCombo& classCombo() { return classCombo_; }
     QLineEdit& nameEdit() { return nameEdit_; }
     QPushButton& queryButton() { return queryButton_; }
@@ -69,31 +69,14 @@ class MainWindow final : public QWidget {
     // The window is closing; nothing can refuse it.
     void closed();
 
-    // The browser view exists now; each later call of detailBrowser returns it.
-    void detailBrowserCreated();
+    // The browser view exists now; each later call of detailView returns it.
+    void detailViewCreated();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    // Settles how the browser view draws before the view exists; see MainWindow.cpp.
-    struct BrowserDrawing {
-        BrowserDrawing();
-    };
-
-    // The view, its page and the profile the page belongs to; they go in the reverse
-    // order.
-    struct DetailBrowser {
-        explicit DetailBrowser(QWidget* window);
-        QWebEngineProfile profile;
-        QWebEnginePage page;
-        QWebEngineView view;
-    };
-
-    DetailBrowser& browser();
-
-    [[no_unique_address]] BrowserDrawing browserDrawing_;
     // Declared from the bottom of the stacking order to its top: a control created
     // later lies above the ones created before it. The browser view, created later,
     // goes into its place between searchGroup and statusBar.
@@ -108,6 +91,9 @@ class MainWindow final : public QWidget {
     ResultList resultList_;
     QLabel busyLabel_;
     QProgressBar busyProgress_;
-    std::unique_ptr<DetailBrowser> browser_;
-    bool browserQueued_ = false;
+    QString detailViewModule_;
+    // Its widget is a child of the window; declared last, it goes first.
+    std::unique_ptr<DetailView> detailView_;
+    bool detailViewTried_ = false;
+    bool detailViewQueued_ = false;
 };

@@ -2,6 +2,8 @@
 // Start and end of the desktop program. Called once, on the program's main
 // thread, which becomes the UI thread.
 
+#include <QString>
+
 #include "text/Text.h"
 
 // Sets up Qt and the browser engine, registers releaseGlobals as exit hook, opens
@@ -10,5 +12,6 @@
 // exit hooks afterwards (runExitHooks).
 int programEntry();
 
-// programEntry against another service host (the tests' loopback services).
-int runProgram(const Text& host);
+// programEntry against another service host (the tests' loopback services) and,
+// unless detailViewModule is empty, with the detail view from that module.
+int runProgram(const Text& host, const QString& detailViewModule = {});

@@ -67,7 +67,8 @@ class QtToolkit final : public Toolkit {
     // The URL's bytes outside the URL-safe set go percent-encoded byte for byte.
     // Before the view loads it, the cookie store's cookies for the URL's host are
     // handed to the view; from the first navigation on, the view's cookies go back
-    // to the store.
+    // to the store. A window without the view (its module could not be loaded)
+    // opens the page in the desktop's browser instead.
     void navigateBrowser(const Text& url) override;
     void openUrlExternally(const Text& url) override;
     void waitForWrites() override;
