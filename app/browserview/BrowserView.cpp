@@ -60,8 +60,14 @@ class BrowserViewModule final : public QObject, public DetailViewFactory {
         // the full window: about 10 ms per frame on a machine that renders OpenGL in
         // software, which stalls the event loop while a query fills the list. The
         // detail page is a static document and gains nothing from the other path.
-        // It has to be settled before the first scene-graph window, the view, exists.
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        // It has to be settled before the first scene-graph window, the view, exists,
+        // and cannot change after.
+        // Once: a second view (the tests make several windows) finds it settled.
+        static const bool drawingSettled = [] {
+            QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+            return true;
+        }();
+        (void)drawingSettled;
         return std::make_unique<BrowserView>(window);
     }
 };

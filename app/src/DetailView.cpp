@@ -17,7 +17,8 @@ LoadedDetailView loadDetailView(const QString& modulePath, QWidget& window) {
     QPluginLoader loader(modulePath);
     QObject* module = loader.instance();
     if (module == nullptr) {
-        loaded.error = QStringLiteral("cannot load the detail view's module: %1").arg(loader.errorString());
+        loaded.error =
+            QStringLiteral("cannot load the detail view's module %1: %2").arg(modulePath, loader.errorString());
         return loaded;
     }
     auto* factory = qobject_cast<DetailViewFactory*>(module);

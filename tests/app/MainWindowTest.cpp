@@ -5,8 +5,12 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
+#include <QLibraryInfo>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 #include <memory>
@@ -93,6 +97,70 @@ TEST(MainWindowStart, BrowserViewComesRightAfterTheFirstPaint) {
     EXPECT_TRUE(view->isVisible());
     window.detailView();
     EXPECT_EQ(paintedWhenCreated.size(), 1u) << "one view, made once";
+}
+
+// The warnings Qt's log receives while it lives.
+class WarningLog {
+  public:
+    WarningLog() : previous_(qInstallMessageHandler(&WarningLog::record)) { current_ = this; }
+    ~WarningLog() {
+        qInstallMessageHandler(previous_);
+        current_ = nullptr;
+    }
+    WarningLog(const WarningLog&) = delete;
+    WarningLog& operator=(const WarningLog&) = delete;
+
+    QStringList unavailable() const { return warnings_.filter(QStringLiteral("The detail view is unavailable")); }
+
+  private:
+    static void record(QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtWarningMsg && current_ != nullptr) current_->warnings_.append(text);
+    }
+    static inline WarningLog* current_ = nullptr;
+    QtMessageHandler previous_;
+    QStringList warnings_;
+};
+
+// A module that cannot be loaded leaves the window whole, without the view, and
+// says once why: the path and the loader's reason.
+TEST(MainWindowStart, WithoutALoadableModuleTheWindowOpensWithoutTheViewAndSaysWhy) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString notALibrary = folder.filePath(QStringLiteral("libbrowserview.so"));
+    {
+        QFile file(notALibrary);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a shared object\n");
+    }
+    const QString otherPlugin =
+        QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms/libqminimal.so");
+    ASSERT_TRUE(QFileInfo::exists(otherPlugin)) << otherPlugin.toStdString();
+    struct Case {
+        QString module;
+        QString reason;
+    };
+    const Case cases[] = {
+        {folder.filePath(QStringLiteral("missing/libbrowserview.so")), QStringLiteral("does not exist")},
+        {notALibrary, QStringLiteral("cannot load")},
+        {otherPlugin, QStringLiteral("is not a detail view module")},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.module.toStdString());
+        const WarningLog log;
+        MainWindow window(test.module);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        // The attempt follows the first paint by itself.
+        ASSERT_TRUE(waitUntil([&] { return !log.unavailable().isEmpty(); }, 10000));
+        const QString warning = log.unavailable().join(u'\n');
+        EXPECT_TRUE(warning.contains(test.module)) << warning.toStdString();
+        EXPECT_TRUE(warning.contains(test.reason)) << warning.toStdString();
+        EXPECT_EQ(window.detailView(), nullptr);
+        EXPECT_FALSE(window.hasDetailView());
+        EXPECT_EQ(window.findChild<QWidget*>("detailBrowser"), nullptr);
+        EXPECT_EQ(log.unavailable().size(), 1) << "tried once";
+        EXPECT_TRUE(window.resultList().isVisible());
+    }
 }
 
 struct Place {

@@ -210,6 +210,27 @@ TEST_F(ShellTest, RightButtonReleaseOpensTheDetailPageOnTheDesktop) {
     EXPECT_EQ(window().detailView()->url(), browserBefore);
 }
 
+// Without the detail view (its module could not be loaded) the window still
+// queries and lists the hits, and a click opens the hit's page on the desktop.
+TEST_F(ShellTest, WithoutTheDetailViewAClickOpensThePageOnTheDesktop) {
+    shell_.reset();
+    shell_ = std::make_unique<ApplicationShell>(service_.host(), QStringLiteral("/nonexistent/libbrowserview.so"));
+    shell_->window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell_->window()));
+    UrlRecorder desktop;
+    service_.setHits(3);
+    press(4, "c");
+    ASSERT_TRUE(waitUntilIdle());
+    ASSERT_EQ(rowCount(), 3);
+    EXPECT_EQ(cell(2, 1).isEmpty(), false);
+
+    QTest::mouseClick(list().viewport(), Qt::LeftButton, {}, list().visualRect(list().model()->index(1, 1)).center());
+    ASSERT_TRUE(waitUntil([&] { return !desktop.urls().empty(); }, 10000));
+    ASSERT_EQ(desktop.urls().size(), 1u);
+    EXPECT_EQ(desktop.urls()[0].toEncoded().toStdString(), detailUrl("3000002", "5"));
+    EXPECT_EQ(window().detailView(), nullptr);
+}
+
 TEST_F(ShellTest, SecondPressSupersedesTheRunningQuery) {
     MessageBoxCatcher catcher(shell_->toolkit());
     service_.setHits(2);
