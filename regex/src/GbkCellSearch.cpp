@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -78,15 +79,27 @@ bool literalIsPlain(std::string_view literal) {
     return true;
 }
 
-// The eight bytes before end, the nearest first, ASCII letters folded; zero where
-// the text starts earlier (a text holds no zero byte).
-std::uint64_t keyBefore(std::string_view text, std::size_t end) {
+// The folded bytes before end, up to eight of them (fewer where the text starts
+// earlier), as one number; a text holds no zero byte, so shorter keys stay apart.
+std::uint64_t keyBefore(std::string_view text, std::size_t end, std::size_t length) {
     std::uint64_t key = 0;
-    for (std::size_t d = 0; d < 8; ++d) {
-        key <<= 8;
-        if (end > d) key |= foldAscii(static_cast<unsigned char>(text[end - 1 - d]));
+    for (std::size_t d = 0; d < length && d < end; ++d) {
+        key = key << 8 | foldAscii(static_cast<unsigned char>(text[end - 1 - d]));
     }
     return key;
+}
+
+std::size_t slotOf(std::uint64_t key, std::size_t slots) {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (slots - 1);
+}
+
+// The index of the byte to look for when scanning for text: a control
+// character if it has one (rare elsewhere in a table), else its first byte.
+std::size_t probeIndex(std::string_view text) {
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        if (static_cast<unsigned char>(text[k]) < 0x20) return k;
+    }
+    return 0;
 }
 
 bool equalsIgnoringAsciiCase(std::string_view text, std::size_t at, std::string_view literal) {
@@ -100,15 +113,28 @@ bool equalsIgnoringAsciiCase(std::string_view text, std::size_t at, std::string_
 
 }  // namespace
 
-// The boundaries ordered by the eight folded bytes before each (nearest first),
-// then by position: a literal's candidates are one run of keys (a range of runs
-// for a literal shorter than eight bytes).
+// Where the boundary occurs, and for each key length (1 to 8) used by a literal so
+// far, a hash table of the boundaries by the key of that many folded bytes before
+// them: a literal's candidates are the boundaries of one chain whose bytes before
+// them equal the literal's last ones, in order of position.
 struct GbkCellSearch::Index {
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed;
+    // A boundary in the chain of its slot, with the key it is filed under, so that
+    // a walk reads one entry per boundary it passes.
+    struct Link {
+        std::uint64_t key = 0;
+        std::uint32_t at = 0;    // the boundary's position
+        std::uint32_t next = 0;  // 1 + the index of the next link of the slot, 0 at the end
+    };
+    struct Chains {
+        std::vector<std::uint32_t> heads;  // 1 + the index of each slot's first link, 0 for none
+        std::vector<Link> links;           // one per boundary, in order of position
+    };
+    std::vector<std::uint32_t> boundaries;
+    std::array<Chains, 8> byLength;
 };
 
 GbkCellSearch::GbkCellSearch(std::string_view text, std::string_view boundary, std::string_view end)
-    : text_(text), boundary_(boundary), end_(end) {
+    : text_(text), boundary_(boundary), end_(end), boundaryProbe_(probeIndex(boundary)) {
     if (text.size() >= UINT32_MAX || boundary.empty() || end.empty() || !asciiIsIdentity()) return;
     trailBits_.assign(text.size() / 64 + 1, 0);
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
@@ -137,51 +163,61 @@ GbkCellSearch::GbkCellSearch(std::string_view text, std::string_view boundary, s
 GbkCellSearch::~GbkCellSearch() = default;
 
 bool GbkCellSearch::charStartsAt(std::size_t at) const {
-    return at >= text_.size() || ((trailBits_[at / 64] >> (at % 64)) & 1) == 0;
+    // A byte below 0x40 is a character of its own, so what follows it starts one.
+    if (at == 0 || at >= text_.size() || static_cast<unsigned char>(text_[at - 1]) < 0x40) return true;
+    return ((trailBits_[at / 64] >> (at % 64)) & 1) == 0;
 }
 
 // The first place from on where boundary occurs (ignoring ASCII case), or npos.
 // Its first byte is never a character's second one, so every place found is a
 // character's start.
 std::size_t GbkCellSearch::nextBoundary(std::size_t from) const {
-    while (from + boundary_.size() <= text_.size()) {
-        const void* found = std::memchr(text_.data() + from, boundary_[0], text_.size() - from);
+    const std::size_t probe = boundaryProbe_;
+    for (std::size_t hit = from + probe; hit + boundary_.size() - probe <= text_.size();) {
+        const void* found = std::memchr(text_.data() + hit, boundary_[probe], text_.size() - hit);
         if (!found) break;
-        const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - text_.data());
+        hit = static_cast<std::size_t>(static_cast<const char*>(found) - text_.data());
+        const std::size_t at = hit - probe;
         if (at + boundary_.size() > text_.size()) break;
         if (equalsIgnoringAsciiCase(text_, at, boundary_)) return at;
-        from = at + 1;
+        ++hit;
     }
     return std::string_view::npos;
 }
 
 std::vector<std::uint32_t> GbkCellSearch::literalStarts(std::string_view literal) const {
     if (!index_) {
-        auto built = std::make_unique<Index>();
+        index_ = std::make_unique<Index>();
         for (std::size_t at = nextBoundary(0); at != std::string_view::npos; at = nextBoundary(at + 1)) {
-            built->keyed.emplace_back(keyBefore(text_, at), static_cast<std::uint32_t>(at));
+            index_->boundaries.push_back(static_cast<std::uint32_t>(at));
         }
-        std::sort(built->keyed.begin(), built->keyed.end());
-        index_ = std::move(built);
     }
-    const std::size_t given = std::min<std::size_t>(8, literal.size());
-    std::uint64_t least = 0;
-    for (std::size_t d = 0; d < 8; ++d) {
-        least <<= 8;
-        if (d < given) least |= foldAscii(static_cast<unsigned char>(literal[literal.size() - 1 - d]));
+    const std::vector<std::uint32_t>& boundaries = index_->boundaries;
+    const std::size_t length = std::min<std::size_t>(8, literal.size());
+    Index::Chains& chains = index_->byLength[length - 1];
+    if (chains.heads.empty()) {
+        chains.heads.assign(std::bit_ceil(boundaries.size() + 1), 0);
+        chains.links.resize(boundaries.size());
+        // Built from the last boundary back, so that each chain runs forwards.
+        for (std::size_t k = boundaries.size(); k-- > 0;) {
+            Index::Link& link = chains.links[k];
+            link.key = keyBefore(text_, boundaries[k], length);
+            link.at = boundaries[k];
+            std::uint32_t& head = chains.heads[slotOf(link.key, chains.heads.size())];
+            link.next = head;
+            head = static_cast<std::uint32_t>(k + 1);
+        }
     }
-    const std::uint64_t most = given == 8 ? least : least | (~std::uint64_t{0} >> (8 * given));
-    const auto& keyed = index_->keyed;
-    const auto first = std::lower_bound(keyed.begin(), keyed.end(), std::pair<std::uint64_t, std::uint32_t>{least, 0});
-    const auto last = std::upper_bound(first, keyed.end(), std::pair<std::uint64_t, std::uint32_t>{most, UINT32_MAX});
+    const std::uint64_t key = keyBefore(literal, literal.size(), length);
     std::vector<std::uint32_t> starts;
-    for (auto entry = first; entry != last; ++entry) {
-        const std::uint32_t at = entry->second;
-        if (at < literal.size()) continue;
-        const std::size_t start = at - literal.size();
+    for (std::uint32_t next = chains.heads[slotOf(key, chains.heads.size())]; next != 0;) {
+        const Index::Link& link = chains.links[next - 1];
+        next = link.next;
+        if (link.key != key || link.at < literal.size()) continue;
+        const std::size_t start = link.at - literal.size();
         // Equal bytes from a character's start are the same characters; only the
         // ASCII letters of the literal (single characters there) may differ in case.
-        if (!charStartsAt(start) || !equalsIgnoringAsciiCase(text_, start, literal)) continue;
+        if (!equalsIgnoringAsciiCase(text_, start, literal) || !charStartsAt(start)) continue;
         std::size_t k = 0;
         bool same = true;
         while (k < literal.size() && same) {
@@ -191,8 +227,6 @@ std::vector<std::uint32_t> GbkCellSearch::literalStarts(std::string_view literal
         }
         if (same) starts.push_back(static_cast<std::uint32_t>(start));
     }
-    // A run of one key is in order of position already.
-    if (given < 8) std::sort(starts.begin(), starts.end());
     return starts;
 }
 

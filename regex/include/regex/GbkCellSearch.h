@@ -51,6 +51,8 @@ class GbkCellSearch {
     std::string_view text_;
     std::string_view boundary_;
     std::string_view end_;
+    // The byte of the boundary that a scan for it looks for.
+    std::size_t boundaryProbe_;
     bool plain_ = false;
     // One bit per byte of the text: set where a byte is the second of a character.
     std::vector<std::uint64_t> trailBits_;
