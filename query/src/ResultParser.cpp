@@ -51,6 +51,10 @@ bool runCancelled() {
 struct StageResult {
     bool compiled = false;
     std::vector<Text> cells;
+    // Stage 3's result for each cell, noted as stage 3 asks for it: a kept result
+    // read again leads straight to those, without looking each cell up. Not owned
+    // (a cell may be its own anchor's result); the kept results own them.
+    mutable std::vector<std::weak_ptr<const StageResult>> cellResults;
 };
 
 // The table as the stages search it: directly in GBK where that gives the
@@ -114,20 +118,37 @@ class StageResults {
 
     TableSubject& subject() { return *subject_; }
 
-    std::shared_ptr<const StageResult> forAnchor(const Text& anchor) {
+    std::shared_ptr<const StageResult> forAnchor(const Text& anchor) { return lookUp(anchor).first; }
+
+    // The result for cell k of from, a stage 2 result, as anchor.
+    std::shared_ptr<const StageResult> forCell(const StageResult& from, std::size_t k) {
+        if (k < from.cellResults.size()) {
+            if (std::shared_ptr<const StageResult> noted = from.cellResults[k].lock()) return noted;
+        }
+        auto [result, kept] = lookUp(from.cells[k]);
+        if (kept) {
+            from.cellResults.resize(from.cells.size());
+            from.cellResults[k] = result;
+        }
+        return result;
+    }
+
+  private:
+    // The result for anchor, and whether it is one kept for reuse.
+    std::pair<std::shared_ptr<const StageResult>, bool> lookUp(const Text& anchor) {
         if (cache_ == StageCache::reuse) {
             const auto found = results_.find(anchor);
-            if (found != results_.end()) return found->second;
+            if (found != results_.end()) return {found->second, true};
         }
         auto result = std::make_shared<StageResult>(subject_->anchored(anchor));
         // A search cut short by a cancel says nothing about the table. Most anchors
         // of an ordinary table occur once; a result is kept when its anchor comes
         // a second time.
-        if (cache_ == StageCache::reuse && !runCancelled() && seenBefore(anchor)) keep(anchor, result);
-        return result;
+        const bool kept = cache_ == StageCache::reuse && !runCancelled() && seenBefore(anchor);
+        if (kept) keep(anchor, result);
+        return {std::move(result), kept};
     }
 
-  private:
     // The results kept are bounded; past the bound the oldest go (all of them at
     // once: a table with that many distinct anchors rarely repeats one soon).
     static constexpr std::size_t kKeptBytes = 16u << 20;
@@ -143,7 +164,7 @@ class StageResults {
 
     void keep(const Text& anchor, const std::shared_ptr<const StageResult>& result) {
         std::size_t bytes = sizeof(StageResult) + 2 * sizeof(Text) + anchor.size() + 64;
-        for (const Text& cell : result->cells) bytes += sizeof(Text) + cell.size();
+        for (const Text& cell : result->cells) bytes += sizeof(Text) + sizeof(result->cellResults[0]) + cell.size();
         if (bytes_ + bytes > kKeptBytes) {
             results_.clear();
             bytes_ = 0;
@@ -208,8 +229,7 @@ bool anchoredMatched(const ParseRun& run, const StageResult& result) {
     return true;
 }
 
-int fillApplicantCellsFor(ParseRun& run, const Text& rowName) {
-    const std::shared_ptr<const StageResult> result = run.stageResults.forAnchor(rowName);
+int fillApplicantCellsFor(ParseRun& run, const std::shared_ptr<const StageResult>& result) {
     if (!anchoredMatched(run, *result)) return 0;
     Toolkit& toolkit = run.toolkit;
     for (const Text& applicant : result->cells) {
@@ -229,14 +249,15 @@ int fillNameCellsFor(ParseRun& run, const Text& rowNumber) {
     const std::shared_ptr<const StageResult> result = run.stageResults.forAnchor(rowNumber);
     if (!anchoredMatched(run, *result)) return 0;
     Toolkit& toolkit = run.toolkit;
-    for (const Text& name : result->cells) {
+    for (std::size_t k = 0; k < result->cells.size(); ++k) {
         if (runCancelled()) break;
+        const Text& name = result->cells[k];
         // Appending and deleting at once finds the index of the last row.
         const int n = toolkit.appendRow();
         toolkit.deleteRow(n);
         toolkit.setCell(n - 1, 1, name);
         storeGlobal(Global::rowName, name);
-        fillApplicantCellsFor(run, name);
+        fillApplicantCellsFor(run, run.stageResults.forCell(*result, k));
     }
     return static_cast<int>(result->cells.size());
 }
@@ -275,5 +296,5 @@ int fillNameCells(Toolkit& toolkit, const Text& subject) {
 
 int fillApplicantCells(Toolkit& toolkit, const Text& subject) {
     ParseRun run = makeRun(toolkit, subject, {});
-    return fillApplicantCellsFor(run, loadGlobal(Global::rowName));
+    return fillApplicantCellsFor(run, run.stageResults.forAnchor(loadGlobal(Global::rowName)));
 }

@@ -111,6 +111,19 @@ bool equalsIgnoringAsciiCase(std::string_view text, std::size_t at, std::string_
     return true;
 }
 
+// Whether the literal is at text's character start at: the same bytes, but for
+// the case of its ASCII letters (a second byte of a character compared exactly).
+bool equalsAsLiteral(std::string_view text, std::size_t at, std::string_view literal) {
+    if (std::memcmp(text.data() + at, literal.data(), literal.size()) == 0) return true;
+    if (!equalsIgnoringAsciiCase(text, at, literal)) return false;
+    for (std::size_t k = 0; k < literal.size(); ++k) {
+        if (static_cast<unsigned char>(literal[k]) < 0x80) continue;
+        if (text[at + k + 1] != literal[k + 1]) return false;
+        ++k;
+    }
+    return true;
+}
+
 }  // namespace
 
 // Where the boundary occurs, and for each key length (1 to 8) used by a literal so
@@ -217,15 +230,8 @@ std::vector<std::uint32_t> GbkCellSearch::literalStarts(std::string_view literal
         const std::size_t start = link.at - literal.size();
         // Equal bytes from a character's start are the same characters; only the
         // ASCII letters of the literal (single characters there) may differ in case.
-        if (!equalsIgnoringAsciiCase(text_, start, literal) || !charStartsAt(start)) continue;
-        std::size_t k = 0;
-        bool same = true;
-        while (k < literal.size() && same) {
-            const auto byte = static_cast<unsigned char>(literal[k]);
-            same = byte < 0x80 || (text_[start + k] == literal[k] && text_[start + k + 1] == literal[k + 1]);
-            k += byte < 0x80 ? 1 : 2;
-        }
-        if (same) starts.push_back(static_cast<std::uint32_t>(start));
+        if (!charStartsAt(start) || !equalsAsLiteral(text_, start, literal)) continue;
+        starts.push_back(static_cast<std::uint32_t>(start));
     }
     return starts;
 }

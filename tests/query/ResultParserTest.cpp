@@ -256,6 +256,16 @@ TEST_F(ResultParserTest, FastParsesEqualThePlainParse) {
         }
         tables.push_back(upper);
     }
+    {
+        // Every punctuation mark the direct search reads as itself, in anchors that
+        // match and that only match with it.
+        std::vector<std::vector<Text>> marks;
+        for (const char mark : std::string_view(" !\"%&',-/:;<=>@_`~")) {
+            const Text anchor = Text("m") + mark;
+            marks.push_back({anchor, anchor + "1", Text("x") + anchor, "x"});
+        }
+        tables.push_back(tableOf(marks));
+    }
     for (const Text& odd : {Text("\x80"), Text("\x81"), Text("\x81\x30"), Text("\xff")}) {
         tables.push_back(tableOf({{"1", "Name" + odd, "O", "x"}, {"2", "N", odd + "P", "x"}, {odd, "Q", "R", "x"}}));
     }
