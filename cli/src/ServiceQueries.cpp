@@ -25,9 +25,14 @@ QueryResult ServiceQueries::run(const BatchQuery& query) {
     QueryResult result;
     result.query = query;
     result.failed = outcome.end != QueryOutcome::End::answered;
-    for (const MemoryToolkit::Row& row : toolkit_.rows()) {
-        result.rows.push_back({gbkToUtf8(row[0]), gbkToUtf8(row[1]), gbkToUtf8(row[2]), gbkToUtf8(row[3])});
+    result.rows.reserve(static_cast<std::size_t>(toolkit_.rowCount()));
+    for (int row = 0; row < toolkit_.rowCount(); ++row) {
+        result.rows.push_back({gbkToUtf8(toolkit_.cell(row, 0)), gbkToUtf8(toolkit_.cell(row, 1)),
+                               gbkToUtf8(toolkit_.cell(row, 2)), gbkToUtf8(toolkit_.cell(row, 3))});
     }
+    // The rows and the result table have been read; the next query starts afresh.
+    toolkit_.clearRows();
+    releaseGlobals();
     const std::string failure = gbkToUtf8(outcome.failureMessage);
     if (result.failed && !failure.empty() &&
         std::find(messages_.begin(), messages_.end(), failure) == messages_.end()) {

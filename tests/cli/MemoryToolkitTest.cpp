@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <random>
+#include <vector>
 
 #include "cli/MemoryToolkit.h"
 
@@ -32,8 +34,8 @@ TEST(MemoryToolkitTest, RowsCellsAndTheFocusFollowTheListRules) {
     toolkit.deleteRow(n);
     EXPECT_EQ(focusEvents, 2);
     EXPECT_EQ(toolkit.currentRow(), -1);
-    ASSERT_EQ(toolkit.rows().size(), 1u);
-    EXPECT_EQ(toolkit.rows()[0], (MemoryToolkit::Row{"100", "", "applicant", ""}));
+    ASSERT_EQ(toolkit.rowCount(), 1);
+    EXPECT_EQ(toolkit.row(0), (MemoryToolkit::Row{"100", "", "applicant", ""}));
     EXPECT_EQ(toolkit.cellText(0, 2), "applicant");
     EXPECT_EQ(toolkit.cellText(-1, 0), "");
     EXPECT_EQ(toolkit.cellText(0, 4), "");
@@ -44,10 +46,43 @@ TEST(MemoryToolkitTest, RowsCellsAndTheFocusFollowTheListRules) {
     toolkit.deleteRow(0);  // rows move up under the focus
     EXPECT_EQ(toolkit.currentRow(), 1);
     toolkit.deleteRow(7);
-    EXPECT_EQ(toolkit.rows().size(), 2u);
+    EXPECT_EQ(toolkit.rowCount(), 2);
     toolkit.clearRows();
-    EXPECT_EQ(toolkit.rows().size(), 0u);
+    EXPECT_EQ(toolkit.rowCount(), 0);
     EXPECT_EQ(toolkit.currentRow(), -1);
+}
+
+// The cells share one buffer that writes grow, shrink in place and compact: over
+// long random runs of appends, deletes and writes of every length the list reads
+// as a list of separate rows would.
+TEST(MemoryToolkitTest, CellsReadAsWrittenThroughRewritesAndDeletes) {
+    MemoryToolkit toolkit(0, "");
+    std::vector<MemoryToolkit::Row> model;
+    std::mt19937 random(11);
+    const auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    for (int step = 0; step < 60000; ++step) {
+        const int choice = below(10);
+        if (choice == 0 || model.empty()) {
+            EXPECT_EQ(toolkit.appendRow(), static_cast<int>(model.size()));
+            model.emplace_back();
+        } else if (choice == 1 && model.size() > 3) {
+            const int row = below(static_cast<int>(model.size()));
+            toolkit.deleteRow(row);
+            model.erase(model.begin() + row);
+        } else {
+            const int row = below(static_cast<int>(model.size()));
+            const int column = below(MemoryToolkit::kColumnCount);
+            const Text text(static_cast<std::size_t>(below(3) == 0 ? below(300) : below(12)), char('a' + step % 26));
+            toolkit.setCell(row, column, text);
+            model[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = text;
+        }
+        if (step % 997 == 0 || step == 59999) {
+            ASSERT_EQ(toolkit.rowCount(), static_cast<int>(model.size()));
+            for (int row = 0; row < toolkit.rowCount(); ++row) {
+                ASSERT_EQ(toolkit.row(row), model[static_cast<std::size_t>(row)]) << "step " << step;
+            }
+        }
+    }
 }
 
 TEST(MemoryToolkitTest, BusyIndicatorProgressAndMessages) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -184,7 +185,7 @@ TEST_F(ResultParserTest, BadInputEndsWithRowsOrMessages) {
     }
 }
 
-// The indexed search and the reuse of each anchor's result are shortcuts: over
+// The direct and the indexed search and the reuse of each anchor's result are shortcuts: over
 // generated tables and anchors (case variants, tails, empty cells, Chinese,
 // syntax), and over the two shapes that make stages 2 and 3 match many times
 // (empty number cells, numbers that are tails of one another), every way of
@@ -224,8 +225,54 @@ TEST_F(ResultParserTest, FastParsesEqualThePlainParse) {
     }
     tables.push_back(tableOf(emptyNumbers));
     tables.push_back(tableOf(tails));
+    // Tables the direct search must read as the engine does: tags in other letter
+    // cases, characters whose second byte is an ASCII letter or digit, anchors that
+    // only match from inside such a character, full-width and Greek letters, and
+    // bytes GBK does not map to one character (the euro byte, a lone lead byte,
+    // a lead byte before a byte that cannot follow it).
+    const Text trailA =
+        "\x81"
+        "A";  // a character whose second byte is "A"
+    tables.push_back(tableOf({{"A", "x" + trailA, "A", "x"},
+                              {trailA, "y", "a", "x"},
+                              {"a", trailA + "A", "Z", "x"},
+                              {"b",
+                               "\x81"
+                               "a",
+                               "\x81"
+                               "a",
+                               "x"}}));
+    tables.push_back(tableOf({{"A1", "N", "k", "x"},
+                              {"1", "K", "S", "x"},
+                              {gbk("Ａ"), "M", gbk("ａ"), "x"},
+                              {gbk("ａ"), gbk("Α"), gbk("α"), "x"},
+                              {gbk("β"), "P", gbk("ǎ"), "x"}}));
+    {
+        Text upper = tableOf({{"7", "Seven", "Owner 7", "x"}, {"8", "Eight", "Owner 8", "x"}});
+        for (const char* tag : {"</td>", "<td>", "<tr>"}) {
+            for (std::size_t at = upper.find(tag); at != Text::npos; at = upper.find(tag, at + 4)) {
+                if ((at / 7) % 2 == 0) upper.replace(at, std::strlen(tag), upperText(tag));
+            }
+        }
+        tables.push_back(upper);
+    }
+    {
+        // Every punctuation mark the direct search reads as itself, in anchors that
+        // match and that only match with it.
+        std::vector<std::vector<Text>> marks;
+        for (const char mark : std::string_view(" !\"%&',-/:;<=>@_`~")) {
+            const Text anchor = Text("m") + mark;
+            marks.push_back({anchor, anchor + "1", Text("x") + anchor, "x"});
+        }
+        tables.push_back(tableOf(marks));
+    }
+    for (const Text& odd : {Text("\x80"), Text("\x81"), Text("\x81\x30"), Text("\xff")}) {
+        tables.push_back(tableOf({{"1", "Name" + odd, "O", "x"}, {"2", "N", odd + "P", "x"}, {odd, "Q", "R", "x"}}));
+    }
 
     const std::vector<std::pair<const char*, ParseOptions>> fast = {
+        {"direct, reused", {TableSearch::direct, StageCache::reuse}},
+        {"direct, searched again", {TableSearch::direct, StageCache::search}},
         {"indexed, reused", {TableSearch::indexed, StageCache::reuse}},
         {"indexed, searched again", {TableSearch::indexed, StageCache::search}},
         {"plain, reused", {TableSearch::plain, StageCache::reuse}},

@@ -117,6 +117,7 @@ TEST(UrlDecode, TakesTheTwoBytesAfterEveryPercentAsDigits) {
     for (const DecodeCase& c : cases) {
         SCOPED_TRACE(testing::Message() << '"' << c.text << "\" utf8 " << c.utf8);
         EXPECT_EQ(urlDecode(c.text, c.utf8), c.expected);
+        EXPECT_EQ(urlDecode(Text(c.text), c.utf8), c.expected);  // decoded in its own buffer
     }
 }
 

@@ -91,19 +91,22 @@ Text urlEncode(std::string_view text, bool keep, bool utf8) {
                           .afterEachByte = gPendingEventsHook.load(std::memory_order_acquire)});
 }
 
-Text urlDecode(std::string_view text, bool utf8) {
-    text = text_internal::untilZero(text);
-    Text decoded(text.size(), '\0');
+Text urlDecode(std::string_view text, bool utf8) { return urlDecode(Text(text_internal::untilZero(text)), utf8); }
+
+Text urlDecode(Text&& text, bool utf8) {
+    Text decoded = std::move(text);
+    decoded.resize(text_internal::untilZero(decoded).size());
+    // Decoded in place: a byte is written no later than it was read from.
     std::size_t written = 0;
     std::size_t pos = 0;
-    while (pos < text.size()) {
-        // Runs without "%" are copied whole.
-        const void* percent = std::memchr(text.data() + pos, '%', text.size() - pos);
-        const std::size_t runEnd = percent ? static_cast<const char*>(percent) - text.data() : text.size();
-        std::memcpy(decoded.data() + written, text.data() + pos, runEnd - pos);
+    while (pos < decoded.size()) {
+        // Runs without "%" are moved whole.
+        const void* percent = std::memchr(decoded.data() + pos, '%', decoded.size() - pos);
+        const std::size_t runEnd = percent ? static_cast<const char*>(percent) - decoded.data() : decoded.size();
+        std::memmove(decoded.data() + written, decoded.data() + pos, runEnd - pos);
         written += runEnd - pos;
-        if (runEnd == text.size()) break;
-        const int value = 16 * digitValue(text, runEnd + 1) + digitValue(text, runEnd + 2);
+        if (runEnd == decoded.size()) break;
+        const int value = 16 * digitValue(decoded, runEnd + 1) + digitValue(decoded, runEnd + 2);
         const auto byte = static_cast<unsigned char>(static_cast<unsigned>(value) & 0xFFu);
         if (byte != 0) decoded[written++] = static_cast<char>(byte);
         pos = runEnd + 3;

@@ -2,9 +2,14 @@
 // The window operations over an in-memory result list, for the command-line
 // front end: the list, the current row, the busy indicator's state and the
 // progress value are kept; messages and busy changes go to the caller's hooks.
+// The cells of all rows share one buffer (a result list can hold tens of
+// thousands of rows, written many times over by the parser), so a row costs a
+// few offsets rather than four strings.
 
 #include <array>
+#include <cstdint>
 #include <functional>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -32,7 +37,11 @@ class MemoryToolkit : public Toolkit {
     // Called when the busy indicator (label or bar) turns visible or hidden as a whole.
     void setBusyHook(std::function<void(bool)> hook) { onBusyChanged_ = std::move(hook); }
 
-    const std::vector<Row>& rows() const { return rows_; }
+    int rowCount() const { return static_cast<int>(cells_.size() / kColumnCount); }
+    // A cell's text (GBK), valid until the next change of the list; empty when row
+    // or column is out of range.
+    std::string_view cell(int row, int column) const;
+    Row row(int row) const;
     bool busyVisible() const { return labelVisible_ || progressVisible_; }
 
     void clearRows() override;
@@ -56,11 +65,24 @@ class MemoryToolkit : public Toolkit {
     void processPendingEvents() override {}
 
   private:
-    bool validRow(int row) const { return row >= 0 && row < static_cast<int>(rows_.size()); }
+    // Where a cell's bytes lie in text_.
+    struct CellSpan {
+        std::uint32_t offset = 0;
+        std::uint32_t size = 0;
+    };
+
+    bool validRow(int row) const { return row >= 0 && row < rowCount(); }
+    bool validCell(int row, int column) const { return validRow(row) && column >= 0 && column < kColumnCount; }
+    // Copies the cells still in the list to a fresh buffer, leaving out what was
+    // overwritten or deleted.
+    void compact();
 
     int classIndex_;
     Text name_;
-    std::vector<Row> rows_;
+    // kColumnCount spans per row, row after row; the bytes of every cell written.
+    std::vector<CellSpan> cells_;
+    std::string text_;
+    std::size_t liveBytes_ = 0;
     int current_ = -1;
     bool labelVisible_ = false;
     bool progressVisible_ = false;

@@ -30,17 +30,20 @@ inline constexpr std::string_view kMatchFailedMessage =
     "\xc6\xa5\xc5\xe4\xca\xa7\xb0\xdc\xa3\xac\xc7\xeb\xbc\xec\xbc\xec\xb2\xe9\xd5\xfd\xd4\xf2\xd3\xef\xbe\xe4\xca\xc7"
     "\xb7\xf1\xd3\xd0\xce\xf3\xa3\xac\xca\xfd\xc1\xbf\xa3\xba\x30";
 
-// How stages 2 and 3 search the table. indexed tries each search only where its
-// anchor can end before a cell boundary and gives exactly the rows of plain,
-// which searches the whole table every time.
-enum class TableSearch { indexed, plain };
+// How the stages search the table; all three give exactly the same rows. plain
+// runs the engine over the whole table every time; indexed tries the searches of
+// stages 2 and 3 only where their anchor can end before a cell boundary; direct
+// searches the GBK table itself, without the engine or a converted copy, wherever
+// the table and the anchor allow that (plain text without pattern syntax), and
+// as indexed elsewhere.
+enum class TableSearch { direct, indexed, plain };
 // Whether stages 2 and 3 reuse, within one parse, what an earlier search found for
 // the same anchor (reuse) or search again each time (search); the rows, messages
 // and every toolkit operation are the same either way.
 enum class StageCache { reuse, search };
 
 struct ParseOptions {
-    TableSearch search = TableSearch::indexed;
+    TableSearch search = TableSearch::direct;
     StageCache cache = StageCache::reuse;
 };
 

@@ -36,6 +36,9 @@ Text urlEncode(std::string_view text, bool keep = false, bool utf8 = false);
 // and a zero byte appends nothing. With utf8 the decoded bytes go through
 // utf8ToGbk.
 Text urlDecode(std::string_view text, bool utf8 = false);
+// The same, decoding in the given text's own buffer rather than in a copy (a page
+// can be tens of megabytes).
+Text urlDecode(Text&& text, bool utf8 = false);
 
 // What urlEncode calls once per byte so that the calling thread can handle its
 // pending window events. Until the window layer installs one it does nothing.
