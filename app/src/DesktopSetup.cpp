@@ -14,14 +14,20 @@ void drawWithoutOpenGl() {
 void setDesktopIdentity() {
     QCoreApplication::setApplicationName(QString::fromLatin1(kWindowClass.data(), kWindowClass.size()));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopFileName.data(), kDesktopFileName.size()));
-    // The installed theme icon where there is one, else the copy built into the
-    // program (which a run from the build folder relies on).
+    // The copy built into the program; useThemeIcon puts the installed theme's in
+    // its place later.
     QIcon builtIn;
     for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
         builtIn.addFile(QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size));
     }
-    QApplication::setWindowIcon(
-        QIcon::fromTheme(QString::fromLatin1(kDesktopFileName.data(), kDesktopFileName.size()), builtIn));
+    QApplication::setWindowIcon(builtIn);
+}
+
+void useThemeIcon() {
+    const QString name = QString::fromLatin1(kDesktopFileName.data(), kDesktopFileName.size());
+    if (QIcon::hasThemeIcon(name)) {
+        QApplication::setWindowIcon(QIcon::fromTheme(name));
+    }
 }
 
 ChineseQtTexts::ChineseQtTexts() {

@@ -232,7 +232,10 @@ void MainWindow::paintEvent(QPaintEvent* event) {
     if (!detailViewTried_ && !detailViewQueued_) {
         detailViewQueued_ = true;
         // Queued, so the first frame reaches the screen before the engine loads.
-        QTimer::singleShot(0, this, [this] { detailView(); });
+        QTimer::singleShot(0, this, [this] {
+            emit firstPainted();
+            detailView();
+        });
     }
 }
 

@@ -36,6 +36,7 @@ int runProgram(const Text& host, const QString& detailViewModule) {
 
     ApplicationShell shell(host, detailViewModule.isEmpty() ? programDetailViewModule() : detailViewModule);
     QObject::connect(&shell.window(), &MainWindow::closed, &application, &QCoreApplication::quit, Qt::QueuedConnection);
+    QObject::connect(&shell.window(), &MainWindow::firstPainted, &application, [] { useThemeIcon(); });
     shell.window().show();
     QApplication::exec();
     return 0;

@@ -78,6 +78,7 @@ int main(int argc, char** argv) {
     followRequestProxy(searchEndpoint(host));
     ApplicationShell shell(host, QStringLiteral(TRADEMARK_BUILT_DETAIL_VIEW_MODULE));
     MainWindow& window = shell.window();
+    QObject::connect(&window, &MainWindow::firstPainted, &application, [] { useThemeIcon(); });
     if (viewBeforeShow) window.detailView();
 
     int status = 0;

@@ -7,6 +7,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -14,11 +15,14 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "GuiTestSupport.h"
 #include "app/ClassCatalogue.h"
 #include "app/DesktopSetup.h"
 #include "buildinfo/DesktopEntry.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 
@@ -200,6 +204,29 @@ TEST(DesktopIdentity, NamesTheEntryAndTheWindowClassAndSetsTheIcon) {
     // A window shows the application's icon.
     MainWindow window(builtDetailViewModule());
     EXPECT_EQ(window.windowIcon().cacheKey(), icon.cacheKey());
+
+    // The installed theme's icon takes its place where the theme has one.
+    const QStringList searchPaths = QIcon::themeSearchPaths();
+    const QString themeName = QIcon::themeName();
+    useThemeIcon();
+    EXPECT_EQ(QApplication::windowIcon().cacheKey(), icon.cacheKey()) << "no theme has it";
+    const TempDir themes;
+    const std::filesystem::path theme = themes.path() / "probe";
+    std::filesystem::create_directories(theme / "48x48" / "apps");
+    std::ofstream(theme / "index.theme") << "[Icon Theme]\nName=probe\nDirectories=48x48/apps\n\n"
+                                            "[48x48/apps]\nSize=48\nType=Fixed\n";
+    QIcon::setThemeSearchPaths({QString::fromStdString(themes.path().string())});
+    QIcon::setThemeName("probe");
+    ASSERT_TRUE(QPixmap(QStringLiteral(":/icons/48.png"))
+                    .save(QString::fromStdString(
+                        (theme / "48x48" / "apps" / (std::string(kDesktopFileName) + ".png")).string())));
+    useThemeIcon();
+    EXPECT_NE(QApplication::windowIcon().cacheKey(), icon.cacheKey());
+    EXPECT_EQ(QApplication::windowIcon().name().toStdString(), kDesktopFileName);
+    EXPECT_EQ(window.windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
+    QIcon::setThemeName(themeName);
+    QIcon::setThemeSearchPaths(searchPaths);
+    QApplication::setWindowIcon(icon);
 }
 
 }  // namespace

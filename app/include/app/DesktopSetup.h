@@ -17,8 +17,15 @@
 void drawWithoutOpenGl();
 
 // The application name (the window class), the desktop entry's id, so that the
-// taskbar groups the window with its launcher, and the program's icon.
+// taskbar groups the window with its launcher, and the program's icon as built
+// into it.
 void setDesktopIdentity();
+
+// The icon the installed icon theme has for the program, in place of the built-in
+// copy (the same artwork, which a run from the build folder relies on); a theme
+// without it changes nothing. Finding it walks the theme's folders, which takes
+// longer than a frame, so the program does it after its window's first paint.
+void useThemeIcon();
 
 // Chinese as the default locale, so the browser view (started later) speaks it,
 // and Qt's Chinese translations of its own texts (message box buttons, the browser

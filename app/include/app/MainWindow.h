@@ -69,6 +69,10 @@ class MainWindow final : public QWidget {
     // The window is closing; nothing can refuse it.
     void closed();
 
+    // The window's first frame is painted; raised once, before the browser view is
+    // made.
+    void firstPainted();
+
     // The browser view exists now; each later call of detailView returns it.
     void detailViewCreated();
 
