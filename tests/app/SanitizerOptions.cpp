@@ -17,7 +17,10 @@ __attribute__((constructor)) static void keepGlDriverLoaded() {
 }
 
 // The browser engine frees some of its own objects through a type of another size.
-extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
+// Qt is built without frame pointers, so the fast unwinder stops at its first frame
+// and a leak Qt makes inside its D-Bus code shows only Qt Core; the full unwinder
+// names the library, which the suppressions below need.
+extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0:fast_unwind_on_malloc=0"; }
 
 // What the system libraries and the browser engine keep until the process ends.
 extern "C" const char* __lsan_default_suppressions() {
@@ -25,6 +28,7 @@ extern "C" const char* __lsan_default_suppressions() {
            "leak:libudev.so\n"
            "leak:libfontconfig.so\n"
            "leak:libdbus-1.so\n"
+           "leak:libQt6DBus.so\n"
            "leak:libGLX_mesa.so\n"
            "leak:swrast_dri.so\n"
            "leak:libLLVM\n";
