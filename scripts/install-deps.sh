@@ -21,7 +21,7 @@ build=(
 test=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth clang-format desktop-file-utils appstream man-db
-    python3-openpyxl hyperfine locales
+    python3-openpyxl hyperfine locales curl time
 )
 
 usage="usage: scripts/install-deps.sh [--build | --test]"
