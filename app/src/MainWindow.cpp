@@ -229,14 +229,13 @@ DetailView* MainWindow::detailView() {
 
 void MainWindow::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
-    if (!detailViewTried_ && !detailViewQueued_) {
-        detailViewQueued_ = true;
-        // Queued, so the first frame reaches the screen before the engine loads.
-        QTimer::singleShot(0, this, [this] {
-            emit firstPainted();
-            detailView();
-        });
-    }
+    if (painted_) return;
+    painted_ = true;
+    // Queued, so the first frame reaches the screen before the engine loads.
+    QTimer::singleShot(0, this, [this] {
+        emit firstPainted();
+        detailView();
+    });
 }
 
 QLabel* MainWindow::statusPart(int part) {

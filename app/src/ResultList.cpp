@@ -98,7 +98,7 @@ void ResultModel::deleteRow(int row) {
     if (deferred_) {
         // Removing a row before the last moves the rows after it.
         reshaped_ = reshaped_ || (row < size() - 1 && row < shownRows_);
-        firstChanged_ = firstChanged_ < 0 ? row : std::min(firstChanged_, row);
+        noteChanged(row);
         rows_.erase(rows_.begin() + row);
         return;
     }
@@ -125,7 +125,7 @@ void ResultModel::setCell(int row, int column, const Text& text) {
     cell.gbk = text;
     cell.shown = toQString(text);
     if (deferred_) {
-        firstChanged_ = firstChanged_ < 0 ? row : std::min(firstChanged_, row);
+        noteChanged(row);
         return;
     }
     const QModelIndex changed = index(row, column);
@@ -199,7 +199,7 @@ ResultList::ResultList(QWidget* parent) : QTableView(parent), header_(this) {
                 if (syncing_) {
                     return;
                 }
-                if (tracking_) {
+                if (tracking()) {
                     // Moved by other means than the list's own calls (an assistive
                     // tool): that is where the current row now is.
                     current_ = current.isValid() ? current.row() : -1;
@@ -210,7 +210,7 @@ ResultList::ResultList(QWidget* parent) : QTableView(parent), header_(this) {
                 }
             });
     connect(&model_, &QAbstractItemModel::modelReset, this, [this] {
-        if (tracking_ && !syncing_) {
+        if (tracking() && !syncing_) {
             current_ = -1;
             currentSelected_ = false;
         }
@@ -218,7 +218,7 @@ ResultList::ResultList(QWidget* parent) : QTableView(parent), header_(this) {
 }
 
 int ResultList::currentRow() const {
-    if (tracking_) {
+    if (tracking()) {
         return currentSelected_ ? current_ : -1;
     }
     const QModelIndex current = currentIndex();
@@ -231,7 +231,7 @@ int ResultList::currentRow() const {
 
 void ResultList::setCurrentRow(int row) {
     if (row == -1) {
-        if (tracking_) {
+        if (tracking()) {
             current_ = -1;
             currentSelected_ = false;
         } else {
@@ -242,7 +242,7 @@ void ResultList::setCurrentRow(int row) {
     if (row < 0 || row >= model_.size()) {
         return;
     }
-    if (tracking_) {
+    if (tracking()) {
         // As the selection model does: a new current row is news, the same one is not.
         const bool moved = row != current_;
         current_ = row;
@@ -261,14 +261,14 @@ void ResultList::deleteRow(int row) {
     if (row < 0 || row >= model_.size()) {
         return;
     }
-    if (tracking_ && row == current_ && model_.size() == 1) {
+    if (tracking() && row == current_ && model_.size() == 1) {
         // The last row going: the view's own rule decides what stays current.
         stopTracking();
         deleteRow(row);
         startTracking();
         return;
     }
-    if (tracking_) {
+    if (tracking()) {
         // As the view does, before the row goes: the next row becomes current, or
         // the one before when there is no next, selected.
         if (row == current_) {
@@ -313,18 +313,16 @@ void ResultList::startTracking() {
     if (currentRow() != (currentSelected_ ? current_ : -1)) {
         return;
     }
-    tracking_ = true;
     model_.deferViews(true);
 }
 
 void ResultList::stopTracking() {
     syncView();
-    tracking_ = false;
     model_.deferViews(false);
 }
 
 void ResultList::syncView() {
-    if (!tracking_) {
+    if (!tracking()) {
         return;
     }
     syncing_ = true;
@@ -342,14 +340,14 @@ void ResultList::syncView() {
 }
 
 bool ResultList::event(QEvent* event) {
-    if (!tracking_ || !event->isInputEvent()) {
+    if (!tracking() || !event->isInputEvent()) {
         return QTableView::event(event);
     }
     return handleInput([this, event] { return QTableView::event(event); });
 }
 
 bool ResultList::viewportEvent(QEvent* event) {
-    if (!tracking_ || !event->isInputEvent()) {
+    if (!tracking() || !event->isInputEvent()) {
         return QTableView::viewportEvent(event);
     }
     return handleInput([this, event] { return QTableView::viewportEvent(event); });
@@ -360,7 +358,7 @@ bool ResultList::viewportEvent(QEvent* event) {
 bool ResultList::handleInput(const std::function<bool()>& handle) {
     stopTracking();
     const bool handled = handle();
-    if (repaintsHeld_ && !tracking_) {
+    if (repaintsHeld_ && !tracking()) {
         startTracking();
     }
     return handled;

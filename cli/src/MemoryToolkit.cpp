@@ -35,9 +35,9 @@ void MemoryToolkit::deleteRow(int row) {
 void MemoryToolkit::setCell(int row, int column, const Text& text) {
     if (!validCell(row, column)) return;
     CellSpan& span = cells_[static_cast<std::size_t>(row) * kColumnCount + static_cast<std::size_t>(column)];
-    liveBytes_ = liveBytes_ - span.size + text.size();
     if (text.size() <= span.size) {
         // Rewritten in place: the parser writes a cell again with each later match.
+        liveBytes_ = liveBytes_ - span.size + text.size();
         text.copy(text_.data() + span.offset, text.size());
         span.size = static_cast<std::uint32_t>(text.size());
         return;
@@ -45,6 +45,7 @@ void MemoryToolkit::setCell(int row, int column, const Text& text) {
     // Bytes no longer in the list are dropped once they outweigh those that are.
     if (text_.size() > 2 * liveBytes_ + (1u << 16)) compact();
     if (text_.size() + text.size() > UINT32_MAX) return;  // past what the offsets reach
+    liveBytes_ = liveBytes_ - span.size + text.size();
     span = {static_cast<std::uint32_t>(text_.size()), static_cast<std::uint32_t>(text.size())};
     text_ += text;
 }

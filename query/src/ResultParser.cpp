@@ -57,6 +57,14 @@ struct StageResult {
     mutable std::vector<std::weak_ptr<const StageResult>> cellResults;
 };
 
+// Group 1 of each of the matcher's matches.
+std::vector<Text> firstGroups(const RegexMatcher& matcher) {
+    std::vector<Text> groups;
+    groups.reserve(static_cast<std::size_t>(matcher.matchCount()));
+    for (int i = 1; i <= matcher.matchCount(); ++i) groups.push_back(matcher.subMatchText(i, 1));
+    return groups;
+}
+
 // The table as the stages search it: directly in GBK where that gives the
 // engine's result, else converted once (and indexed at the cell boundaries
 // unless the plain search was asked for) when a search first needs the engine.
@@ -66,8 +74,8 @@ class TableSubject {
         if (search == TableSearch::direct) direct_ = std::make_unique<GbkCellSearch>(table, kCellBoundary, kCellEnd);
     }
 
-    const Text& table() const { return table_; }
-    TableSearch search() const { return search_; }
+    // The direct search for stages 2 and 3; null unless asked for.
+    const GbkCellSearch* direct() const { return direct_.get(); }
 
     const std::shared_ptr<const RegexSubject>& converted() {
         if (!converted_) {
@@ -92,9 +100,7 @@ class TableSubject {
         RegexMatcher matcher;
         result.compiled = matcher.compile(concatText(anchor, nextCellSuffix), converted(), kCaseSensitive, kMultiline,
                                           kGlobal, kQuoteMarker);
-        const int count = matcher.matchCount();
-        result.cells.reserve(static_cast<std::size_t>(count));
-        for (int i = 1; i <= count; ++i) result.cells.push_back(matcher.subMatchText(i, 1));
+        result.cells = firstGroups(matcher);
         return result;
     }
 
@@ -196,8 +202,8 @@ ParseRun makeRun(Toolkit& toolkit, const Text& subject, const ParseOptions& opti
 // Stage 1's number cells: group 1 of each match of rowPattern; nullopt when the
 // pattern failed to compile.
 std::optional<std::vector<Text>> rowNumbers(TableSubject& subject) {
-    if (subject.search() == TableSearch::direct) {
-        const GbkCellSearch rows(subject.table(), kRowStart, kCellEnd);
+    if (const GbkCellSearch* stageCells = subject.direct()) {
+        const GbkCellSearch rows(*stageCells, kRowStart, kCellEnd);
         if (rows.textIsPlain()) {
             if (std::optional<std::vector<std::string_view>> cells = rows.groups({})) {
                 return std::vector<Text>(cells->begin(), cells->end());
@@ -209,10 +215,7 @@ std::optional<std::vector<Text>> rowNumbers(TableSubject& subject) {
     if (!matcher.compile(rowPattern, subject.converted(), kCaseSensitive, kMultiline, kGlobal, kQuoteMarker)) {
         return std::nullopt;
     }
-    std::vector<Text> numbers;
-    numbers.reserve(static_cast<std::size_t>(matcher.matchCount()));
-    for (int i = 1; i <= matcher.matchCount(); ++i) numbers.push_back(matcher.subMatchText(i, 1));
-    return numbers;
+    return firstGroups(matcher);
 }
 
 // Shows the stage's message when its anchored pattern failed to compile or found

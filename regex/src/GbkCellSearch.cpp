@@ -149,7 +149,7 @@ struct GbkCellSearch::Index {
 GbkCellSearch::GbkCellSearch(std::string_view text, std::string_view boundary, std::string_view end)
     : text_(text), boundary_(boundary), end_(end), boundaryProbe_(probeIndex(boundary)) {
     if (text.size() >= UINT32_MAX || boundary.empty() || end.empty() || !asciiIsIdentity()) return;
-    trailBits_.assign(text.size() / 64 + 1, 0);
+    std::vector<std::uint64_t> trailBits(text.size() / 64 + 1, 0);
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t size = text.size();
     std::size_t pos = 0;
@@ -164,21 +164,29 @@ GbkCellSearch::GbkCellSearch(std::string_view text, std::string_view boundary, s
             continue;
         }
         if (pos + 1 >= size || pairKind(bytes[pos], bytes[pos + 1]) == PairKind::unusable) {
-            trailBits_.clear();
             return;
         }
-        trailBits_[(pos + 1) / 64] |= std::uint64_t{1} << ((pos + 1) % 64);
+        trailBits[(pos + 1) / 64] |= std::uint64_t{1} << ((pos + 1) % 64);
         pos += 2;
     }
+    trailBits_ = std::make_shared<const std::vector<std::uint64_t>>(std::move(trailBits));
     plain_ = true;
 }
+
+GbkCellSearch::GbkCellSearch(const GbkCellSearch& sameText, std::string_view boundary, std::string_view end)
+    : text_(sameText.text_),
+      boundary_(boundary),
+      end_(end),
+      boundaryProbe_(probeIndex(boundary)),
+      plain_(sameText.plain_ && !boundary.empty() && !end.empty()),
+      trailBits_(sameText.trailBits_) {}
 
 GbkCellSearch::~GbkCellSearch() = default;
 
 bool GbkCellSearch::charStartsAt(std::size_t at) const {
     // A byte below 0x40 is a character of its own, so what follows it starts one.
     if (at == 0 || at >= text_.size() || static_cast<unsigned char>(text_[at - 1]) < 0x40) return true;
-    return ((trailBits_[at / 64] >> (at % 64)) & 1) == 0;
+    return (((*trailBits_)[at / 64] >> (at % 64)) & 1) == 0;
 }
 
 // The first place from on where boundary occurs (ignoring ASCII case), or npos.

@@ -99,5 +99,5 @@ class MainWindow final : public QWidget {
     // Its widget is a child of the window; declared last, it goes first.
     std::unique_ptr<DetailView> detailView_;
     bool detailViewTried_ = false;
-    bool detailViewQueued_ = false;
+    bool painted_ = false;
 };

@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QTableView>
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <vector>
@@ -36,6 +37,7 @@ class ResultModel final : public QAbstractTableModel {
     // A query adds, focuses and removes rows many times a frame, and each change the
     // views hear of costs far more than the change itself.
     void deferViews(bool deferred);
+    bool viewsDeferred() const { return deferred_; }
     void showRows();
 
     // Appends an empty row; returns its index.
@@ -61,6 +63,8 @@ class ResultModel final : public QAbstractTableModel {
     // and whether a removal moved rows the views know of.
     int firstChanged_ = -1;
     bool reshaped_ = false;
+
+    void noteChanged(int row) { firstChanged_ = firstChanged_ < 0 ? row : std::min(firstChanged_, row); }
 };
 
 // The list's column captions. The view asks for the header's size hint on every
@@ -127,6 +131,9 @@ class ResultList final : public QTableView {
     void updateGeometries() override;
 
   private:
+    // Whether the list keeps the current row itself: while held, its model's views
+    // deferred.
+    bool tracking() const { return model_.viewsDeferred(); }
     void startTracking();
     void stopTracking();
     bool handleInput(const std::function<bool()>& handle);
@@ -151,8 +158,6 @@ class ResultList final : public QTableView {
     // them once it catches up.
     int current_ = -1;
     bool currentSelected_ = false;
-    // Whether the list keeps the current row itself (while held).
-    bool tracking_ = false;
     // Set while the view catches up, whose own moves of the current row are not news.
     bool syncing_ = false;
     // Last: the view's event handlers, which read the members above, see its making.

@@ -28,6 +28,10 @@ class GbkCellSearch {
     // boundary and end: non-empty ASCII texts, read literally, whose first byte is
     // below 0x40 (so never the second byte of a character), e.g. "</td>...<td>".
     GbkCellSearch(std::string_view text, std::string_view boundary, std::string_view end);
+    // The same text searched for another boundary and end, reusing what sameText
+    // found out about the text (whether it is plain, where its characters start)
+    // instead of reading it again; sameText may go first.
+    GbkCellSearch(const GbkCellSearch& sameText, std::string_view boundary, std::string_view end);
     ~GbkCellSearch();
     GbkCellSearch(const GbkCellSearch&) = delete;
     GbkCellSearch& operator=(const GbkCellSearch&) = delete;
@@ -55,6 +59,7 @@ class GbkCellSearch {
     std::size_t boundaryProbe_;
     bool plain_ = false;
     // One bit per byte of the text: set where a byte is the second of a character.
-    std::vector<std::uint64_t> trailBits_;
+    // Null unless the text is plain; shared by the searches of the same text.
+    std::shared_ptr<const std::vector<std::uint64_t>> trailBits_;
     mutable std::unique_ptr<Index> index_;
 };
